@@ -1,0 +1,142 @@
+#include "datalist/BlockStore.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "platform/Exceptions.h"
+
+namespace karometto {
+namespace {
+
+constexpr int64_t kMaxSize = std::numeric_limits<int32_t>::max();
+
+template <class T>
+T* Allocate(size_t Count) {
+  void* p = std::malloc(Count * sizeof(T));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
+
+template <class T>
+T* Resize(T* Buffer, size_t Count) {
+  void* p = std::realloc(Buffer, Count * sizeof(T));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<T*>(p);
+}
+
+struct TFree {
+  void operator()(void* p) const { std::free(p); }
+};
+
+}  // namespace
+
+TBlockStore::TBlockStore()
+    : FData(Allocate<uint8_t>(2)), FOffsets(static_cast<int32_t*>(std::malloc(sizeof(int32_t)))) {
+  if (FOffsets == nullptr) {
+    std::free(FData);
+    throw std::bad_alloc();
+  }
+  FData[0] = FData[1] = 0;
+  FOffsets[0] = 0;
+}
+
+TBlockStore::~TBlockStore() {
+  std::free(FOffsets);
+  std::free(FData);
+}
+
+void TBlockStore::CheckRoom(int64_t Bytes) const {
+  if (FSize + Bytes > kMaxSize) RaiseCapacityError(FSize, Bytes);
+  if (FCount + int64_t{1} >= kMaxSize) RaiseCapacityError(FCount, 1);
+}
+
+void TBlockStore::Insert(int32_t Index, const uint8_t* Data, int32_t Size) {
+  CheckRoom(Size);
+  const int32_t n = Size > 0 ? Size : 0;
+  // The bytes may lie in this very buffer, which the resize below may move: copy first.
+  std::unique_ptr<uint8_t, TFree> copy;
+  if (n > 0) {
+    copy.reset(Allocate<uint8_t>(static_cast<size_t>(n)));
+    std::memcpy(copy.get(), Data, static_cast<size_t>(n));
+  }
+  int32_t* offsets = Resize(FOffsets, static_cast<size_t>(FCount) + 2);
+  FOffsets = offsets;  // one spare entry until the count follows; nothing reads it
+  if (n > 0) {
+    FData = Resize(FData, static_cast<size_t>(FSize) + n + 2);
+    const int32_t at = FOffsets[Index];
+    std::memmove(FData + at + n, FData + at, static_cast<size_t>(FSize - at));
+    std::memcpy(FData + at, copy.get(), static_cast<size_t>(n));
+    FData[FSize + n] = 0;
+    FData[FSize + n + 1] = 0;
+  }
+  ++FCount;
+  FSize += n;
+  for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
+}
+
+void TBlockStore::Delete(int32_t Index) {
+  const int32_t n = BlockSize(Index);
+  if (n > 0) {
+    const int32_t at = FOffsets[Index];
+    std::memmove(FData + at, FData + at + n, static_cast<size_t>(FSize - at - n));
+    // Shrinking in place cannot fail in practice; should it, the larger buffer stays.
+    if (void* p = std::realloc(FData, static_cast<size_t>(FSize) - n + 2))
+      FData = static_cast<uint8_t*>(p);
+    FData[FSize - n] = 0;
+    FData[FSize - n + 1] = 0;
+  }
+  for (int32_t i = Index; i < FCount; ++i) FOffsets[i] = FOffsets[i + 1] - n;
+  if (void* p = std::realloc(FOffsets, static_cast<size_t>(FCount) * sizeof(int32_t)))
+    FOffsets = static_cast<int32_t*>(p);
+  --FCount;
+  FSize -= n;
+}
+
+void TBlockStore::Clear() {
+  if (void* p = std::realloc(FData, 2)) FData = static_cast<uint8_t*>(p);
+  if (void* p = std::realloc(FOffsets, sizeof(int32_t))) FOffsets = static_cast<int32_t*>(p);
+  FData[0] = FData[1] = 0;
+  FOffsets[0] = 0;
+  FCount = 0;
+  FSize = 0;
+}
+
+void TBlockStore::CopyFrom(const TBlockStore& Source) {
+  if (&Source == this) return;
+  std::unique_ptr<int32_t, TFree> offsets(Allocate<int32_t>(static_cast<size_t>(Source.FCount) + 1));
+  std::unique_ptr<uint8_t, TFree> data(Allocate<uint8_t>(static_cast<size_t>(Source.FSize) + 2));
+  std::memcpy(offsets.get(), Source.FOffsets, (static_cast<size_t>(Source.FCount) + 1) * sizeof(int32_t));
+  std::memcpy(data.get(), Source.FData, static_cast<size_t>(Source.FSize));
+  Adopt(Source.FCount, Source.FSize, offsets.release(), data.release());
+}
+
+void TBlockStore::Adopt(int32_t Count, int32_t Size, int32_t* Offsets, uint8_t* Data) {
+  std::free(FOffsets);
+  std::free(FData);
+  FCount = Count;
+  FSize = Size;
+  FOffsets = Offsets;
+  FData = Data;
+  FData[Size] = 0;
+  FData[Size + 1] = 0;
+}
+
+int32_t TBlockStore::IndexOf(const uint8_t* Data, int32_t Size) const {
+  const int32_t n = Data != nullptr && Size > 0 ? Size : 0;
+  for (int32_t i = 0; i < FCount; ++i) {
+    if (BlockSize(i) != n) continue;
+    if (n == 0 || std::memcmp(FData + FOffsets[i], Data, static_cast<size_t>(n)) == 0) return i;
+  }
+  return -1;
+}
+
+bool TBlockStore::Equal(int32_t A, int32_t B) const {
+  const int32_t n = BlockSize(A);
+  return n == BlockSize(B) &&
+         (n == 0 || std::memcmp(FData + FOffsets[A], FData + FOffsets[B], static_cast<size_t>(n)) == 0);
+}
+
+}  // namespace karometto

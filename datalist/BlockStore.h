@@ -1,0 +1,73 @@
+// BlockStore.h: the storage of a block list, shared by TDataList and TInfoList.
+//
+// All blocks lie back to back in one buffer, followed by two zero bytes; a table of
+// Count + 1 offsets marks where each block begins and ends. Both are kept at their exact
+// length: every change resizes them (realloc), there is no spare capacity.
+// Invariant: Offsets[0] == 0, Offsets[Count] == Size, the entries never decrease,
+//            Data holds Size + 2 bytes of which the last two are zero.
+// The store checks no index: the lists check, raise and notify, then call it.
+#pragma once
+
+#include <cstdint>
+
+#include "datalist/DataBlock.h"
+
+namespace karometto {
+
+class TBlockStore {
+ public:
+  TBlockStore();  // empty: two zero bytes, one offset 0
+  ~TBlockStore();
+  TBlockStore(const TBlockStore&) = delete;
+  TBlockStore& operator=(const TBlockStore&) = delete;
+
+  int32_t Count() const { return FCount; }
+  int32_t Size() const { return FSize; }
+  const uint8_t* Data() const { return FData; }
+  const int32_t* Offsets() const { return FOffsets; }
+  int32_t Offset(int32_t Index) const { return FOffsets[Index]; }
+  void SetOffset(int32_t Index, int32_t Value) { FOffsets[Index] = Value; }
+  int32_t BlockSize(int32_t Index) const { return FOffsets[Index + 1] - FOffsets[Index]; }
+
+  // Block() returns a view of block Index (0 <= Index < Count).
+  TDataBlock Block(int32_t Index) const { return {FData + FOffsets[Index], BlockSize(Index)}; }
+  // All() returns a view of all data bytes.
+  TDataBlock All() const { return {FData, FSize}; }
+
+  // CheckRoom() raises ERangeError when adding a block of Bytes bytes would take Size or
+  // Count past 2^31 - 1. Insert() checks the same; lists call it before they notify.
+  void CheckRoom(int64_t Bytes) const;
+
+  // Insert() puts a copy of the Size bytes at Data before block Index (0 <= Index <=
+  // Count). Data may point into this store's own buffer. Raises std::bad_alloc (store
+  // unchanged) or ERangeError as CheckRoom().
+  void Insert(int32_t Index, const uint8_t* Data, int32_t Size);
+
+  // Delete() removes block Index (0 <= Index < Count).
+  void Delete(int32_t Index);
+
+  // Clear() leaves the store empty.
+  void Clear();
+
+  // CopyFrom() makes this store an exact copy of Source (which may be itself).
+  void CopyFrom(const TBlockStore& Source);
+
+  // Adopt() replaces the content by Count blocks of Size bytes held in buffers allocated
+  // with malloc, which the store takes over: Offsets with Count + 1 valid entries, Data
+  // with Size + 2 bytes whose last two the store sets to zero.
+  void Adopt(int32_t Count, int32_t Size, int32_t* Offsets, uint8_t* Data);
+
+  // IndexOf() returns the index of the first block equal to (Data, Size), or -1.
+  int32_t IndexOf(const uint8_t* Data, int32_t Size) const;
+
+  // Equal() tells whether blocks A and B have the same size and bytes.
+  bool Equal(int32_t A, int32_t B) const;
+
+ private:
+  int32_t FCount = 0;
+  uint8_t* FData = nullptr;
+  int32_t FSize = 0;
+  int32_t* FOffsets = nullptr;
+};
+
+}  // namespace karometto

@@ -1,0 +1,81 @@
+#include "datalist/ListImageFormat.h"
+
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace karometto {
+namespace {
+
+void PutInt32LE(uint8_t* At, int32_t Value) {
+  const auto v = static_cast<uint32_t>(Value);
+  At[0] = static_cast<uint8_t>(v);
+  At[1] = static_cast<uint8_t>(v >> 8);
+  At[2] = static_cast<uint8_t>(v >> 16);
+  At[3] = static_cast<uint8_t>(v >> 24);
+}
+
+int32_t GetInt32LE(const uint8_t* At) {
+  return static_cast<int32_t>(uint32_t{At[0]} | uint32_t{At[1]} << 8 | uint32_t{At[2]} << 16 |
+                              uint32_t{At[3]} << 24);
+}
+
+static_assert(std::endian::native == std::endian::little,
+              "the offset table is stored and shown in place: a little-endian host is assumed");
+
+struct TFree {
+  void operator()(void* p) const { std::free(p); }
+};
+
+}  // namespace
+
+TListImageFields::TListImageFields(const char* Name, const TBlockStore& Store) {
+  PutInt32LE(Header, Store.Count());
+  PutInt32LE(Header + 4, Store.Size());
+  auto bytes = [](const void* p) { return static_cast<uint8_t*>(const_cast<void*>(p)); };
+  Items = {TDataBlock{bytes(Name), kNameFieldSize}, TDataBlock{Header, 4},
+           TDataBlock{Header + 4, 4},
+           TDataBlock{bytes(Store.Offsets()), 4 * (Store.Count() + 1)},
+           TDataBlock{bytes(Store.Data()), Store.Size()}};
+}
+
+void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store) {
+  uint8_t header[kListHeaderSize];
+  std::memcpy(header, Name, kNameFieldSize);
+  PutInt32LE(header + kNameFieldSize, Store.Count());
+  PutInt32LE(header + kNameFieldSize + 4, Store.Size());
+  Stream.WriteBuffer(header, kListHeaderSize);
+  Stream.WriteBuffer(Store.Offsets(), 4 * (int64_t{Store.Count()} + 1));
+  Stream.WriteBuffer(Store.Data(), Store.Size());
+}
+
+bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into) {
+  int64_t left = Stream.Size() - Stream.Position();
+  uint8_t header[kListHeaderSize];
+  Stream.ReadBuffer(header, kNameFieldSize);
+  if (std::memcmp(header, Name, kNameFieldSize) != 0) return false;
+  Stream.ReadBuffer(header + kNameFieldSize, 8);
+  left -= kListHeaderSize;
+  const int32_t count = GetInt32LE(header + kNameFieldSize);
+  const int32_t size = GetInt32LE(header + kNameFieldSize + 4);
+  const int64_t tableBytes = 4 * (int64_t{count} + 1);
+  if (count < 0 || size < 0 || left < tableBytes + size + Reserve) return false;
+
+  std::unique_ptr<int32_t, TFree> offsets(static_cast<int32_t*>(std::malloc(tableBytes)));
+  if (!offsets) throw std::bad_alloc();
+  Stream.ReadBuffer(offsets.get(), tableBytes);
+  const int32_t* table = offsets.get();
+  if (table[0] != 0 || table[count] != size) return false;
+  for (int32_t i = 1; i <= count; ++i)
+    if (table[i] < table[i - 1]) return false;
+
+  std::unique_ptr<uint8_t, TFree> data(static_cast<uint8_t*>(std::malloc(size_t(size) + 2)));
+  if (!data) throw std::bad_alloc();
+  Stream.ReadBuffer(data.get(), size);
+  Into.Adopt(count, size, offsets.release(), data.release());
+  return true;
+}
+
+}  // namespace karometto

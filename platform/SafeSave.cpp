@@ -1,0 +1,85 @@
+#include "platform/SafeSave.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+
+namespace karometto {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The mode that a newly created file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// Follows a symbolic link, so that saving through it replaces the file it names.
+fs::path ResolveTarget(const fs::path& FileName) {
+  std::error_code error;
+  if (fs::is_symlink(FileName, error)) {
+    fs::path target = fs::weakly_canonical(FileName, error);
+    if (!error) return target;
+  }
+  return FileName;
+}
+
+void SyncFolder(const fs::path& Folder) {
+  const int fd = ::open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& File)>& Write) {
+  const fs::path target = ResolveTarget(FileName);
+  const fs::path folder = target.parent_path();
+  std::string pattern =
+      (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
+  if (fd < 0) throw EFCreateError(FileErrorText("Cannot create file", FileName, errno));
+  const fs::path temporary = pattern;
+
+  try {
+    TFileStream file(fd, temporary);
+    Write(file);
+    file.Flush();
+
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                               : NewFileMode();
+    if (::fchmod(fd, mode) != 0)
+      throw EFCreateError(FileErrorText("Cannot create file", FileName, errno));
+
+    // A reader of the old file holds a shared lock; respect it as a denial of writers.
+    const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (old >= 0 && ::flock(old, LOCK_EX | LOCK_NB) != 0) {
+      ::close(old);
+      throw EFCreateError("Cannot create file \"" + FileName.string() +
+                          "\": the file is in use by another process");
+    }
+    const int renamed = ::rename(temporary.c_str(), target.c_str());
+    const int renameError = errno;
+    if (old >= 0) ::close(old);
+    if (renamed != 0)
+      throw EFCreateError(FileErrorText("Cannot create file", FileName, renameError));
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  SyncFolder(folder);
+}
+
+}  // namespace karometto
