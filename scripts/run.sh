@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the viewer and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja
+cmake --build build
+viewer=build/bin/karometto
+if [ ! -x "$viewer" ]; then
+  echo "The libraries are built; the viewer program is not part of this build yet."
+  exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display here. Run the viewer on a virtual one with:"
+  echo "  xvfb-run -a -s '-screen 0 1024x768x24' $viewer"
+  exit 1
+fi
+exec "$viewer"
