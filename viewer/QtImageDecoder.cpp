@@ -1,0 +1,91 @@
+// Bitmaps and icons through Qt's own readers, the format forced so that a file is never
+// read as something its extension does not say.
+#include "PictureDecoders.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QString>
+
+namespace karometto::pictures {
+namespace {
+
+// Qt refuses allocations above this many MiB; our own pixel limit is the one that counts.
+constexpr int kReaderAllocationLimitMiB = static_cast<int>(kMaxPicturePixels * 4 / (1024 * 1024)) + 1;
+
+// Opens `file` for a reader; refuses a file that cannot be opened or is empty.
+void Open(QFile& file) {
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw DecodeFailure("cannot open " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+  }
+  if (file.size() == 0) throw DecodeFailure("the file is empty");
+}
+
+void CheckPictureSize(QSize size) {
+  if (!size.isValid() || size.isEmpty()) {
+    throw DecodeFailure("the header is damaged or of another format");
+  }
+  if (std::int64_t{size.width()} * size.height() > kMaxPicturePixels) {
+    throw DecodeFailure("the picture claims " + std::to_string(size.width()) + " x " +
+                        std::to_string(size.height()) + " pixels, more than the " +
+                        std::to_string(kMaxPicturePixels) + " a preview allows");
+  }
+}
+
+std::string ReaderError(const QImageReader& reader, const char* otherwise) {
+  return reader.error() == QImageReader::UnknownError ? otherwise : reader.errorString().toStdString();
+}
+
+}  // namespace
+
+QImage DecodeBitmap(const std::filesystem::path& file) {
+  QuietQtMessages quiet;
+  QFile device(QFile::decodeName(QByteArray(file.c_str())));
+  Open(device);
+  QImageReader reader(&device, "bmp");
+  reader.setAutoDetectImageFormat(false);
+  reader.setAllocationLimit(kReaderAllocationLimitMiB);
+  const QSize size = reader.size();
+  CheckPictureSize(size);
+  const QImage::Format format = reader.imageFormat();
+  if (format == QImage::Format_Invalid) throw DecodeFailure("the header is damaged");
+  // A bitmap whose pixel data ends early is reported as read with the missing rows left as
+  // they were in memory: hand the reader a zeroed image of its own size and format, which
+  // it fills in place, so those rows come out black.
+  QImage image(size, format);
+  if (image.isNull()) throw DecodeFailure("out of memory");
+  image.fill(0);
+  if (!reader.read(&image)) throw DecodeFailure(ReaderError(reader, "the pixel data is damaged"));
+  return image;
+}
+
+QImage DecodeIcon(const std::filesystem::path& file) {
+  QuietQtMessages quiet;
+  QFile device(QFile::decodeName(QByteArray(file.c_str())));
+  Open(device);
+  QImageReader reader(&device, "ico");
+  reader.setAutoDetectImageFormat(false);
+  reader.setAllocationLimit(kReaderAllocationLimitMiB);
+  const int count = reader.imageCount();
+  if (count <= 0) throw DecodeFailure(ReaderError(reader, "not an icon, or its directory is damaged"));
+  // An icon file holds the same picture at several sizes; the preview shows the largest.
+  int best = 0;
+  std::int64_t bestArea = -1;
+  for (int i = 0; i < count; ++i) {
+    if (!reader.jumpToImage(i)) throw DecodeFailure("image " + std::to_string(i) + " is missing");
+    const QSize size = reader.size();
+    CheckPictureSize(size);
+    const std::int64_t area = std::int64_t{size.width()} * size.height();
+    if (area > bestArea) {
+      best = i;
+      bestArea = area;
+    }
+  }
+  if (!reader.jumpToImage(best)) throw DecodeFailure("image " + std::to_string(best) + " is missing");
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    throw DecodeFailure(ReaderError(reader, "the image data is damaged"));
+  }
+  return image;
+}
+
+}  // namespace karometto::pictures

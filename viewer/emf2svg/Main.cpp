@@ -1,0 +1,91 @@
+// A separate program because libemf2svg is under GPL-2.0-only: the viewer only runs it.
+//
+// karometto-emf2svg FILE: converts the enhanced metafile FILE to SVG on standard output and
+// exits 0; on any error it writes one line to standard error and exits 1.
+//
+// header := type:u32(1) size:u32 bounds:rect frame:rect signature:u32(" EMF") ...  (88 bytes)
+#include <emf2svg.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace karometto {
+namespace {
+
+constexpr size_t kHeaderSize = 88;
+constexpr size_t kSignatureOffset = 40;
+constexpr std::uint32_t kHeaderRecordType = 1;
+constexpr char kSignature[] = " EMF";
+// The library reads a record's header before checking that it fits and runs on past the
+// last byte when the end record is missing; zeros behind the data stop it harmlessly.
+constexpr size_t kZeroPadding = 4096;
+
+std::uint32_t GetUInt32LE(const char* p) {
+  const auto* b = reinterpret_cast<const unsigned char*>(p);
+  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
+         std::uint32_t{b[3]} << 24;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+// CheckHeader() returns why `data` cannot be an enhanced metafile, or "" when it may be.
+std::string CheckHeader(const std::vector<char>& data) {
+  if (data.size() < kHeaderSize) {
+    return "the file has " + std::to_string(data.size()) + " bytes, fewer than a metafile header";
+  }
+  if (GetUInt32LE(data.data()) != kHeaderRecordType ||
+      std::memcmp(data.data() + kSignatureOffset, kSignature, 4) != 0) {
+    return "not an enhanced metafile";
+  }
+  const std::uint32_t headerSize = GetUInt32LE(data.data() + 4);
+  if (headerSize < kHeaderSize || headerSize > data.size()) {
+    return "the metafile header's size " + std::to_string(headerSize) + " is damaged";
+  }
+  return {};
+}
+
+int Convert(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+  std::vector<char> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(std::string("cannot read ") + path);
+  if (const std::string problem = CheckHeader(data); !problem.empty()) return Fail(problem);
+
+  const size_t length = data.size();
+  data.resize(length + kZeroPadding, '\0');
+  generatorOptions options{};
+  options.nameSpace = nullptr;  // a namespace prefix makes the library leak
+  options.verbose = false;      // verbose output goes to standard output, into the SVG
+  options.emfplus = false;
+  options.svgDelimiter = true;
+  char* svg = nullptr;
+  size_t svgLength = 0;
+  const int converted = emf2svg(data.data(), length, &svg, &svgLength, &options);
+  const bool written = converted == 1 && svg != nullptr &&
+                       std::fwrite(svg, 1, svgLength, stdout) == svgLength && std::fflush(stdout) == 0;
+  std::free(svg);
+  if (converted != 1) return Fail("the metafile is damaged or uses records the converter cannot read");
+  if (!written) return Fail("cannot write the SVG to standard output");
+  return 0;
+}
+
+}  // namespace
+}  // namespace karometto
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s EMF-FILE\n", argc > 0 ? argv[0] : "karometto-emf2svg");
+    return 1;
+  }
+  return karometto::Convert(argv[1]);
+}
