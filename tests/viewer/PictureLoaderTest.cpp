@@ -1,0 +1,289 @@
+// LoadPicture(): each kind of picture decodes to its size and colours; bad input of each kind
+// is refused with an EPictureError naming the kind, never a crash.
+#include "PictureLoader.h"
+
+#include "TestPictures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace karometto {
+namespace {
+
+using testing::JpegInk;
+using testing::ScratchFolder;
+
+const QColor kRed(255, 0, 0);
+const QColor kBlue(0, 0, 255);
+const QColor kOrange(230, 120, 40);
+
+::testing::AssertionResult ColourNear(QRgb actual, QColor expected, int tolerance) {
+  const int worst = std::max({std::abs(qRed(actual) - expected.red()),
+                              std::abs(qGreen(actual) - expected.green()),
+                              std::abs(qBlue(actual) - expected.blue())});
+  if (worst <= tolerance) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "colour (" << qRed(actual) << ", " << qGreen(actual) << ", " << qBlue(actual) << ") is not within "
+         << tolerance << " of (" << expected.red() << ", " << expected.green() << ", " << expected.blue() << ")";
+}
+
+// The message of the EPictureError that loading `file` raises, or "" when none is raised.
+std::string LoadError(const std::filesystem::path& file) {
+  try {
+    LoadPicture(file);
+  } catch (const EPictureError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+struct Sample {
+  QPoint at;
+  QColor colour;
+};
+
+TEST(PictureLoader, EachKindDecodesToItsSizeAndColours) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    QSize size;
+    std::vector<Sample> samples;
+    int tolerance;
+  } kCases[] = {
+      {"solid.bmp", testing::QtEncoded({30, 20}, kOrange, "bmp"), {30, 20}, {{{15, 10}, kOrange}}, 0},
+      {"upper.BMP", testing::QtEncoded({3, 2}, kBlue, "bmp"), {3, 2}, {{{2, 1}, kBlue}}, 0},
+      {"one.ico", testing::QtEncoded({32, 32}, kOrange, "ico"), {32, 32}, {{{16, 16}, kOrange}}, 0},
+      // The largest image is in the middle, so neither the first nor the last is taken.
+      {"sizes.ico", testing::IconWithSizes({{16, 16}, {48, 32}, {24, 24}}, kBlue), {48, 32},
+       {{{40, 30}, kBlue}}, 0},
+      {"photo.jpg", testing::SolidJpeg({40, 30}, kOrange, JpegInk::kRgb), {40, 30}, {{{20, 15}, kOrange}}, 4},
+      {"grey.jpg", testing::SolidJpeg({9, 7}, QColor(90, 90, 90), JpegInk::kGrey), {9, 7},
+       {{{4, 3}, QColor(90, 90, 90)}}, 2},
+      // Adobe's inverted CMYK and plain CMYK come out the same only if the inversion is honoured.
+      {"adobe.jpg", testing::SolidJpeg({16, 16}, kOrange, JpegInk::kCmykAdobe), {16, 16},
+       {{{8, 8}, kOrange}}, 6},
+      {"plain-cmyk.JPG", testing::SolidJpeg({16, 16}, kOrange, JpegInk::kCmykPlain), {16, 16},
+       {{{8, 8}, kOrange}}, 6},
+      {"drawing.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kBlue}), {200, 100},
+       {{{10, 10}, kRed}, {{100, 50}, kBlue}, {{190, 90}, kRed}}, 8},
+      // The header's bounds are inclusive, 0..119; the converter takes right minus left.
+      {"drawing.emf", testing::SolidEmf(120, 80, kOrange), {119, 79},
+       {{{5, 5}, kOrange}, {{60, 40}, kOrange}, {{114, 74}, kOrange}}, 8},
+  };
+  ScratchFolder folder;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    QImage image;
+    ASSERT_NO_THROW(image = LoadPicture(folder.Write(c.name, c.bytes)));
+    ASSERT_EQ(image.size(), c.size);
+    for (const Sample& sample : c.samples) {
+      EXPECT_TRUE(ColourNear(image.pixel(sample.at), sample.colour, c.tolerance))
+          << "at " << sample.at.x() << ", " << sample.at.y();
+    }
+  }
+}
+
+// A copy of `bytes` with its first `length` bytes only.
+std::string Cut(const std::string& bytes, size_t length) { return bytes.substr(0, length); }
+
+TEST(PictureLoader, BadInputIsRefusedNamingTheKind) {
+  const std::string bmp = testing::QtEncoded({8, 8}, kRed, "bmp");
+  const std::string ico = testing::IconWithSizes({{16, 16}, {32, 32}}, kRed);
+  const std::string jpg = testing::SolidJpeg({8, 8}, kRed, JpegInk::kRgb);
+  const std::string wmf = testing::MakeWmf({.width = 50, .height = 50, .fill = kRed, .ellipse = kBlue});
+  const std::string emf = testing::SolidEmf(50, 50, kRed);
+  const std::string garbage = "\x89PNG\r\n\x1a\n this is no picture of any kind, only words.";
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* kind;
+    const char* why;
+  } kCases[] = {
+      {"a.bmp", "", "bitmap", "empty"},
+      {"a.bmp", garbage, "bitmap", "garbage"},
+      {"a.bmp", Cut(bmp, 20), "bitmap", "cut in the header"},
+      {"a.bmp", jpg, "bitmap", "a JPEG named as a bitmap"},
+      {"a.ico", "", "icon", "empty"},
+      {"a.ico", garbage, "icon", "garbage"},
+      {"a.ico", Cut(ico, 30), "icon", "cut in the directory"},
+      {"a.ico", Cut(ico, ico.size() - 100), "icon", "cut in the last image"},
+      {"a.ico", bmp, "icon", "a bitmap named as an icon"},
+      {"a.jpg", "", "JPEG picture", "empty"},
+      {"a.jpg", garbage, "JPEG picture", "garbage"},
+      {"a.jpg", Cut(jpg, 100), "JPEG picture", "cut before the frame header"},
+      {"a.jpg", bmp, "JPEG picture", "a bitmap named as a JPEG"},
+      {"a.wmf", "", "Windows metafile", "empty"},
+      {"a.wmf", garbage, "Windows metafile", "garbage"},
+      {"a.wmf", Cut(wmf, 30), "Windows metafile", "cut in the header"},
+      {"a.wmf", Cut(wmf, wmf.size() - 10), "Windows metafile", "cut in the records"},
+      {"a.wmf", emf, "Windows metafile", "an enhanced metafile named as a Windows one"},
+      {"a.emf", "", "enhanced metafile", "empty"},
+      {"a.emf", garbage, "enhanced metafile", "garbage"},
+      {"a.emf", Cut(emf, 60), "enhanced metafile", "cut in the header"},
+      {"a.emf", Cut(emf, emf.size() - 20), "enhanced metafile", "the end record cut off"},
+      {"a.emf", Cut(emf, emf.size() - 30), "enhanced metafile", "cut in a record"},
+      {"a.emf", wmf, "enhanced metafile", "a Windows metafile named as an enhanced one"},
+  };
+  ScratchFolder folder;
+  for (const auto& c : kCases) {
+    const std::string message = LoadError(folder.Write(c.name, c.bytes));
+    const std::string prefix = std::string("The ") + c.kind + " could not be read: ";
+    EXPECT_EQ(message.substr(0, prefix.size()), prefix) << c.name << ", " << c.why << ": " << message;
+    EXPECT_GT(message.size(), prefix.size()) << c.name << ", " << c.why << ": the reason is missing";
+  }
+}
+
+TEST(PictureLoader, MissingFileIsRefusedNamingTheKind) {
+  ScratchFolder folder;
+  for (const char* name : {"gone.bmp", "gone.ico", "gone.jpg", "gone.wmf", "gone.emf"}) {
+    const std::string message = LoadError(folder.Path(name));
+    EXPECT_EQ(message.rfind("The ", 0), 0u) << name << ": " << message;
+    EXPECT_NE(message.find("could not be read"), std::string::npos) << name << ": " << message;
+  }
+}
+
+// Bitmaps are stored bottom row first: cutting the pixel data short loses the top rows.
+TEST(PictureLoader, TruncatedBitmapShowsItsMissingRowsBlack) {
+  constexpr int kSide = 16, kRowBytes = kSide * 3, kPixelsAt = 54;
+  const std::string bmp = testing::QtEncoded({kSide, kSide}, kOrange, "bmp");
+  // Qt writes 24-bit bitmaps; the layout below relies on it.
+  ASSERT_EQ(bmp.size(), size_t{kPixelsAt + kRowBytes * kSide});
+  ScratchFolder folder;
+  const auto file = folder.Write("cut.bmp", Cut(bmp, kPixelsAt + kRowBytes * 5));
+  // Leave freed pixels of the same size behind, so that memory the decoder fails to clear
+  // shows up as orange rather than as the zeros of fresh pages.
+  { QImage(kSide, kSide, QImage::Format_RGB32).fill(kOrange); }
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(file));
+  ASSERT_EQ(image.size(), QSize(kSide, kSide));
+  for (int y = 0; y < kSide; ++y) {
+    const QColor expected = y >= kSide - 5 ? kOrange : QColor(Qt::black);
+    for (int x = 0; x < kSide; ++x) {
+      ASSERT_TRUE(ColourNear(image.pixel(x, y), expected, 0)) << "at " << x << ", " << y;
+    }
+  }
+}
+
+// A JPEG cut in its scan data is still a picture: the missing part is filled by libjpeg.
+TEST(PictureLoader, TruncatedJpegIsStillAPicture) {
+  const std::string jpg = testing::SolidJpeg({64, 64}, kOrange, JpegInk::kRgb);
+  const size_t scan = jpg.find("\xFF\xDA");  // start of scan
+  ASSERT_NE(scan, std::string::npos);
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("cut.jpg", Cut(jpg, (scan + jpg.size()) / 2))));
+  ASSERT_EQ(image.size(), QSize(64, 64));
+  EXPECT_TRUE(ColourNear(image.pixel(32, 2), kOrange, 6));
+}
+
+TEST(PictureLoader, ForgedJpegSizeIsRefusedBeforeAllocating) {
+  std::string jpg = testing::SolidJpeg({8, 8}, kRed, JpegInk::kRgb);
+  // SOF0 := FF C0 length:u16be precision:u8 height:u16be width:u16be ...
+  const size_t frame = jpg.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  for (size_t i : {frame + 5, frame + 6, frame + 7, frame + 8}) jpg[i] = '\xFD';  // 65021 x 65021
+  ScratchFolder folder;
+  const std::string message = LoadError(folder.Write("huge.jpg", jpg));
+  EXPECT_EQ(message.rfind("The JPEG picture could not be read: ", 0), 0u) << message;
+  EXPECT_NE(message.find("65021 x 65021"), std::string::npos) << message;
+}
+
+TEST(PictureLoader, WmfTextWithMarkupCharactersIsDrawn) {
+  // Raw 8-bit text: markup characters, a control character and a Latin-1 letter.
+  const std::string text = "a&b <c> \x01 \xE9";
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("text.wmf", testing::MakeWmf({.width = 300, .height = 100, .fill = kRed, .ellipse = kRed, .text = text}))));
+  ASSERT_EQ(image.size(), QSize(300, 100));
+  EXPECT_TRUE(ColourNear(image.pixel(290, 5), kRed, 8));
+}
+
+// libwmf places an image by position and size and scales it once more by a transform; only
+// without that transform does the bitmap cover the rectangle the metafile gives it.
+TEST(PictureLoader, WmfBitmapLandsWhereTheMetafilePutsIt) {
+  const QColor kGreen(0, 160, 0);
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write(
+                      "bitmap.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kRed,
+                                                      .bitmap = QRect(20, 10, 40, 30), .bitmapColour = kGreen}))));
+  ASSERT_EQ(image.size(), QSize(200, 100));
+  const Sample kSamples[] = {{{22, 12}, kGreen}, {{57, 37}, kGreen}, {{64, 20}, kRed}, {{40, 44}, kRed},
+                             {{100, 50}, kRed}, {{190, 90}, kRed}};
+  for (const Sample& sample : kSamples) {
+    EXPECT_TRUE(ColourNear(image.pixel(sample.at), sample.colour, 8)) << "at " << sample.at.x() << ", " << sample.at.y();
+  }
+}
+
+// Without a placeable header the size comes from the drawing; its proportions are kept.
+TEST(PictureLoader, WmfWithoutPlaceableHeaderKeepsItsProportions) {
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write(
+                      "bare.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kBlue,
+                                                    .placeable = false}))));
+  EXPECT_NEAR(image.width(), 2 * image.height(), 2);
+  EXPECT_TRUE(ColourNear(image.pixel(image.width() / 2, image.height() / 2), kBlue, 8));
+  EXPECT_TRUE(ColourNear(image.pixel(4, 4), kRed, 8));
+}
+
+// A drawing that spills past the size its header declares is scaled down as a whole, not
+// squeezed along one axis: the 100 x 50 ellipse keeps its proportions.
+TEST(PictureLoader, WmfDrawingLargerThanItsHeaderIsNotDistorted) {
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write(
+                      "spill.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kBlue,
+                                                     .bitmap = QRect(150, 0, 100, 100), .bitmapColour = kRed}))));
+  QRect ellipse;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (ColourNear(image.pixel(x, y), kBlue, 8)) ellipse |= QRect(x, y, 1, 1);
+    }
+  }
+  ASSERT_FALSE(ellipse.isEmpty());
+  EXPECT_NEAR(double(ellipse.width()) / ellipse.height(), 2.0, 0.1)
+      << "ellipse of " << ellipse.width() << " x " << ellipse.height() << " in " << image.width() << " x "
+      << image.height();
+}
+
+TEST(PictureLoader, WmfDecodesFromSeveralThreadsAtOnce) {
+  ScratchFolder folder;
+  const auto file = folder.Write("shared.wmf", testing::MakeWmf({.width = 80, .height = 40, .fill = kBlue, .ellipse = kRed}));
+  std::vector<std::future<QImage>> decodes;
+  for (int i = 0; i < 4; ++i) decodes.push_back(std::async(std::launch::async, [&file] { return LoadPicture(file); }));
+  for (auto& decode : decodes) {
+    const QImage image = decode.get();
+    ASSERT_EQ(image.size(), QSize(80, 40));
+    EXPECT_TRUE(ColourNear(image.pixel(3, 3), kBlue, 8));
+    EXPECT_TRUE(ColourNear(image.pixel(40, 20), kRed, 8));
+  }
+}
+
+TEST(PictureLoader, UnknownExtensionIsRefused) {
+  ScratchFolder folder;
+  for (const char* name : {"a.png", "a.jpeg", "bmp", "a.bmp.txt", "a.em", "noextension"}) {
+    const std::string message = LoadError(folder.Write(name, testing::QtEncoded({4, 4}, kRed, "bmp")));
+    EXPECT_NE(message.find(std::string("\"") + name + "\""), std::string::npos) << name << ": " << message;
+  }
+}
+
+TEST(PictureLoader, IsPictureFileNameComparesTheExtensionIgnoringAsciiCase) {
+  const struct {
+    const char* name;
+    bool picture;
+  } kCases[] = {
+      {"a.bmp", true}, {"A.BMP", true}, {"x.Ico", true}, {"photo.jpg", true}, {"c.WMF", true},
+      {"d.emf", true}, {".emf", true}, {"a.jpeg", false}, {"a.png", false}, {"jpg", false},
+      {"a.jpg ", false}, {"a.bmp.txt", false}, {"", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(IsPictureFileName(c.name), c.picture) << '"' << c.name << '"';
+}
+
+}  // namespace
+}  // namespace karometto

@@ -1,0 +1,292 @@
+#include "TestPictures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include <jpeglib.h>
+
+namespace karometto::testing {
+
+void LittleEndianWriter::U16(std::uint16_t value) {
+  U8(static_cast<std::uint8_t>(value));
+  U8(static_cast<std::uint8_t>(value >> 8));
+}
+
+void LittleEndianWriter::U32(std::uint32_t value) {
+  U16(static_cast<std::uint16_t>(value));
+  U16(static_cast<std::uint16_t>(value >> 16));
+}
+
+void LittleEndianWriter::PatchU32(size_t offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<char>(value >> (8 * i));
+}
+
+std::string QtEncoded(QSize size, QColor fill, const char* format) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(fill);
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, format)) throw std::runtime_error(std::string("Qt cannot write ") + format);
+  return encoded.toStdString();
+}
+
+// icon := reserved:u16 type:u16(1) count:u16 entry[count] images
+// entry := width:u8 height:u8 colours:u8 reserved:u8 planes:u16 bits:u16 bytes:u32 offset:u32
+std::string IconWithSizes(const std::vector<QSize>& sizes, QColor fill) {
+  constexpr size_t kDirSize = 6, kEntrySize = 16;
+  LittleEndianWriter out;
+  out.U16(0);
+  out.U16(1);
+  out.U16(static_cast<std::uint16_t>(sizes.size()));
+  std::string images;
+  const size_t firstImage = kDirSize + kEntrySize * sizes.size();
+  for (QSize size : sizes) {
+    // Qt writes a one-image icon; keep its entry but point it at the image's new place.
+    const std::string single = QtEncoded(size, fill, "ico");
+    out.Bytes(single.substr(kDirSize, kEntrySize - 4));
+    out.U32(static_cast<std::uint32_t>(firstImage + images.size()));
+    images += single.substr(kDirSize + kEntrySize);
+  }
+  out.Bytes(images);
+  return out.Result();
+}
+
+std::string SolidJpeg(QSize size, QColor fill, JpegInk ink) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);  // a writer error in a test may as well end the run
+  jpeg_create_compress(&info);
+  unsigned char* data = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&info, &data, &length);
+  info.image_width = static_cast<JDIMENSION>(size.width());
+  info.image_height = static_cast<JDIMENSION>(size.height());
+  std::vector<JSAMPLE> row;
+  const int r = fill.red(), g = fill.green(), b = fill.blue();
+  switch (ink) {
+    case JpegInk::kRgb:
+      info.input_components = 3;
+      info.in_color_space = JCS_RGB;
+      for (int x = 0; x < size.width(); ++x) row.insert(row.end(), {JSAMPLE(r), JSAMPLE(g), JSAMPLE(b)});
+      break;
+    case JpegInk::kGrey:
+      info.input_components = 1;
+      info.in_color_space = JCS_GRAYSCALE;
+      row.assign(size.width(), JSAMPLE(qGray(r, g, b)));
+      break;
+    case JpegInk::kCmykAdobe:
+    case JpegInk::kCmykPlain: {
+      info.input_components = 4;
+      info.in_color_space = JCS_CMYK;
+      const int k = 255 - std::max({r, g, b});
+      const auto inkOf = [k](int channel) { return k == 255 ? 0 : (255 - channel - k) * 255 / (255 - k); };
+      int cmyk[4] = {inkOf(r), inkOf(g), inkOf(b), k};
+      if (ink == JpegInk::kCmykAdobe) {
+        for (int& value : cmyk) value = 255 - value;
+      }
+      for (int x = 0; x < size.width(); ++x) {
+        row.insert(row.end(), {JSAMPLE(cmyk[0]), JSAMPLE(cmyk[1]), JSAMPLE(cmyk[2]), JSAMPLE(cmyk[3])});
+      }
+      break;
+    }
+  }
+  jpeg_set_defaults(&info);
+  info.write_Adobe_marker = ink == JpegInk::kCmykAdobe;
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW line = row.data();
+    jpeg_write_scanlines(&info, &line, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string encoded(reinterpret_cast<const char*>(data), length);
+  std::free(data);
+  return encoded;
+}
+
+namespace {
+
+std::uint32_t ColorRef(QColor color) {
+  return static_cast<std::uint32_t>(color.red()) | static_cast<std::uint32_t>(color.green()) << 8 |
+         static_cast<std::uint32_t>(color.blue()) << 16;
+}
+
+}  // namespace
+
+// wmf := placeable? header record* eof
+// placeable := key:u32(0x9AC6CDD7) handle:u16 left:i16 top:i16 right:i16 bottom:i16
+//              inch:u16 reserved:u32 checksum:u16 (xor of the ten words before it)
+// header := type:u16(1) words:u16(9) version:u16 size:u32(words) objects:u16 maxrecord:u32 0:u16
+// record := size:u32(words) function:u16 parameters:u16[size-3]
+std::string MakeWmf(const WmfContent& content) {
+  LittleEndianWriter records;
+  std::uint32_t maxRecord = 0;
+  const auto record = [&](std::uint16_t function, std::vector<std::uint16_t> parameters) {
+    const auto words = static_cast<std::uint32_t>(3 + parameters.size());
+    maxRecord = std::max(maxRecord, words);
+    records.U32(words);
+    records.U16(function);
+    for (std::uint16_t p : parameters) records.U16(p);
+  };
+  const auto w = static_cast<std::uint16_t>(content.width), h = static_cast<std::uint16_t>(content.height);
+  const auto brush = [](QColor c) {
+    const std::uint32_t ref = ColorRef(c);
+    return std::vector<std::uint16_t>{0 /* BS_SOLID */, std::uint16_t(ref), std::uint16_t(ref >> 16), 0};
+  };
+  record(0x020B, {0, 0});                  // SETWINDOWORG y x
+  record(0x020C, {h, w});                  // SETWINDOWEXT y x
+  record(0x02FC, brush(content.fill));     // CREATEBRUSHINDIRECT -> object 0
+  record(0x02FA, {5, 0, 0, 0, 0});         // CREATEPENINDIRECT PS_NULL -> object 1
+  record(0x02FC, brush(content.ellipse));  // CREATEBRUSHINDIRECT -> object 2
+  record(0x012D, {0});                     // SELECTOBJECT brush
+  record(0x012D, {1});                     // SELECTOBJECT pen
+  record(0x041B, {h, w, 0, 0});            // RECTANGLE bottom right top left
+  record(0x012D, {2});                     // SELECTOBJECT brush
+  record(0x0418, {std::uint16_t(h * 3 / 4), std::uint16_t(w * 3 / 4), std::uint16_t(h / 4),
+                  std::uint16_t(w / 4)});  // ELLIPSE bottom right top left
+  if (const std::string& text = content.text; !text.empty()) {
+    std::vector<std::uint16_t> parameters{std::uint16_t(text.size())};
+    for (size_t i = 0; i < text.size(); i += 2) {
+      const auto low = static_cast<unsigned char>(text[i]);
+      const auto high = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+      parameters.push_back(static_cast<std::uint16_t>(low | high << 8));
+    }
+    parameters.push_back(std::uint16_t(h / 2));  // y
+    parameters.push_back(2);                     // x
+    record(0x0521, parameters);                  // TEXTOUT length string y x
+  }
+  if (const QRect& to = content.bitmap; !to.isEmpty()) {
+    // dib := BITMAPINFOHEADER(40 bytes) rows, bottom row first, each padded to 4 bytes
+    LittleEndianWriter dib;
+    for (std::uint32_t v : {40u, 2u, 2u}) dib.U32(v);  // size width height
+    dib.U16(1);                                      // planes
+    dib.U16(24);                                     // bits per pixel
+    for (int i = 0; i < 6; ++i) dib.U32(0);          // no compression, sizes and palette unset
+    for (int row = 0; row < 2; ++row) {
+      for (int x = 0; x < 2; ++x) {
+        const QColor c = content.bitmapColour;
+        for (int channel : {c.blue(), c.green(), c.red()}) dib.U8(static_cast<std::uint8_t>(channel));
+      }
+      dib.U16(0);
+    }
+    std::vector<std::uint16_t> parameters{0x0020, 0x00CC, 0,  // SRCCOPY, colours given as RGB
+                                          2, 2, 0, 0,         // source height width y x
+                                          std::uint16_t(to.height()), std::uint16_t(to.width()),
+                                          std::uint16_t(to.y()), std::uint16_t(to.x())};
+    for (size_t i = 0; i < dib.Size(); i += 2) {
+      const auto& b = dib.Result();
+      parameters.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(b[i]) |
+                                                      static_cast<unsigned char>(b[i + 1]) << 8));
+    }
+    record(0x0F43, parameters);  // STRETCHDIB
+  }
+  record(0x0000, {});  // EOF
+
+  LittleEndianWriter out;
+  if (content.placeable) {
+    const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, w, h, 96, 0, 0};
+    std::uint16_t checksum = 0;
+    for (std::uint16_t word : words) {
+      out.U16(word);
+      checksum ^= word;
+    }
+    out.U16(checksum);
+  }
+  out.U16(1);
+  out.U16(9);
+  out.U16(0x0300);
+  out.U32(static_cast<std::uint32_t>(9 + records.Size() / 2));
+  out.U16(3);
+  out.U32(maxRecord);
+  out.U16(0);
+  out.Bytes(records.Result());
+  return out.Result();
+}
+
+// emf := header record* eof, each record := type:u32 size:u32(bytes) fields
+// header (type 1, 88 bytes) := bounds:rect frame:rect(0.01 mm) signature:" EMF" version:u32
+//   bytes:u32 records:u32 handles:u16 reserved:u16 ndescription:u32 offdescription:u32
+//   npalentries:u32 device:size(pixels) millimeters:size
+std::string SolidEmf(int width, int height, QColor fill, bool withEof) {
+  constexpr int kDevicePixels = 960, kDeviceMillimeters = 254;  // 96 pixels per inch
+  LittleEndianWriter out;
+  out.U32(1);
+  out.U32(88);
+  for (std::int32_t v : {0, 0, width - 1, height - 1}) out.I32(v);
+  for (std::int32_t v : {0, 0, width * 2540 / 96, height * 2540 / 96}) out.I32(v);
+  out.U32(0x464D4520);  // " EMF"
+  out.U32(0x00010000);
+  const size_t totalBytesAt = out.Size();
+  out.U32(0);
+  const size_t recordCountAt = out.Size();
+  out.U32(0);
+  out.U16(2);  // handles: the brush and the reserved handle 0
+  out.U16(0);
+  out.U32(0);
+  out.U32(0);
+  out.U32(0);
+  out.I32(kDevicePixels);
+  out.I32(kDevicePixels);
+  out.I32(kDeviceMillimeters);
+  out.I32(kDeviceMillimeters);
+
+  std::uint32_t count = 1;
+  const auto record = [&](std::uint32_t type, std::vector<std::uint32_t> fields) {
+    out.U32(type);
+    out.U32(static_cast<std::uint32_t>(8 + 4 * fields.size()));
+    for (std::uint32_t f : fields) out.U32(f);
+    ++count;
+  };
+  record(39, {1, 0 /* BS_SOLID */, ColorRef(fill), 0});  // CREATEBRUSHINDIRECT handle 1
+  record(37, {1});                                       // SELECTOBJECT the brush
+  record(37, {0x80000008});                              // SELECTOBJECT stock NULL_PEN
+  record(43, {0, 0, std::uint32_t(width), std::uint32_t(height)});  // RECTANGLE
+  if (withEof) record(14, {0, 16, 20});                  // EOF
+  out.PatchU32(totalBytesAt, static_cast<std::uint32_t>(out.Size()));
+  out.PatchU32(recordCountAt, count);
+  return out.Result();
+}
+
+namespace {
+
+QString ScratchTemplate() {
+  const QByteArray base = qgetenv("KAROMETTO_TEST_TMP");
+  if (base.isEmpty()) return QDir::tempPath() + QStringLiteral("/karometto-pictures-XXXXXX");
+  std::filesystem::create_directories(base.toStdString());
+  return QFile::decodeName(base) + QStringLiteral("/karometto-pictures-XXXXXX");
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : dir_(ScratchTemplate()) {
+  if (!dir_.isValid()) throw std::runtime_error("cannot make a scratch folder: " + dir_.errorString().toStdString());
+}
+
+std::filesystem::path ScratchFolder::Path(const std::string& name) const {
+  return std::filesystem::path(dir_.path().toStdString()) / name;
+}
+
+std::filesystem::path ScratchFolder::Write(const std::string& name, const std::string& bytes) const {
+  const std::filesystem::path file = Path(name);
+  WriteFile(file, bytes);
+  return file;
+}
+
+void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream stream(file, std::ios::binary | std::ios::trunc);
+  stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  stream.close();
+  if (!stream) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace karometto::testing

@@ -1,0 +1,83 @@
+// TestPictures.h: picture files made by the tests themselves, byte by byte, so that every
+// test input is known exactly and no sample file is needed.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace karometto::testing {
+
+// LittleEndianWriter appends little-endian fields, the byte order of every format here.
+class LittleEndianWriter {
+ public:
+  void U8(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
+  void U16(std::uint16_t value);
+  void U32(std::uint32_t value);
+  void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
+  void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
+  void Bytes(const std::string& more) { bytes_ += more; }
+  size_t Size() const { return bytes_.size(); }
+  // PatchU32() overwrites a field written earlier, for sizes known only at the end.
+  void PatchU32(size_t offset, std::uint32_t value);
+  const std::string& Result() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// A solid picture of `size` filled with `fill`, as Qt writes it in `format` ("bmp", "ico").
+std::string QtEncoded(QSize size, QColor fill, const char* format);
+
+// An icon file holding one solid image per size, in that order.
+std::string IconWithSizes(const std::vector<QSize>& sizes, QColor fill);
+
+enum class JpegInk { kRgb, kGrey, kCmykAdobe, kCmykPlain };
+
+// A solid JPEG written with libjpeg's compressor. kCmykAdobe stores the inverted ink values
+// Adobe's marker announces; kCmykPlain stores plain ink values without the marker.
+std::string SolidJpeg(QSize size, QColor fill, JpegInk ink);
+
+// WmfContent describes a Windows metafile for MakeWmf(): a `fill` rectangle over the whole
+// picture with an `ellipse` inside it, optionally text and a stretched bitmap on top.
+struct WmfContent {
+  int width = 100;  // logical units, 96 per inch
+  int height = 100;
+  QColor fill = Qt::white;
+  QColor ellipse = Qt::white;
+  bool placeable = true;  // a placeable header in front, declaring the size
+  std::string text;       // raw bytes written near the left edge, when not empty
+  QRect bitmap;           // where a solid 2 x 2 bitmap is stretched to, when not empty
+  QColor bitmapColour = Qt::black;
+};
+
+std::string MakeWmf(const WmfContent& content);
+
+// An enhanced metafile of `width` x `height` device pixels, filled with a `fill` rectangle.
+// Without `withEof` the end record is left off.
+std::string SolidEmf(int width, int height, QColor fill, bool withEof = true);
+
+// ScratchFolder is a folder for one test's files, removed with the object. It lies under
+// $KAROMETTO_TEST_TMP when that is set (ctest sets it), else in the system's temporary folder.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  std::filesystem::path Path(const std::string& name) const;
+  // Write() stores `bytes` as the file `name` in the folder and returns its path.
+  std::filesystem::path Write(const std::string& name, const std::string& bytes) const;
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// WriteFile() stores `bytes` as `file`. Raises std::runtime_error when it cannot.
+void WriteFile(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace karometto::testing
