@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 namespace karometto {
 namespace {
@@ -137,6 +138,22 @@ bool TBlockStore::Equal(int32_t A, int32_t B) const {
   const int32_t n = BlockSize(A);
   return n == BlockSize(B) &&
          (n == 0 || std::memcmp(FData + FOffsets[A], FData + FOffsets[B], static_cast<size_t>(n)) == 0);
+}
+
+bool TBlockStore::HasDuplicates() const {
+  for (int32_t i = 0; i < FCount - 1; ++i)
+    for (int32_t j = FCount - 1; j > i; --j)
+      if (Equal(i, j)) return true;
+  return false;
+}
+
+std::string TBlockStore::ReadBlockFile(const std::filesystem::path& FileName) const {
+  TFileStream file(FileName, TFileMode::OpenRead);
+  const int64_t size = file.Size();
+  CheckRoom(size);
+  std::string bytes(static_cast<size_t>(size), '\0');
+  file.ReadBuffer(bytes.data(), size);
+  return bytes;
 }
 
 }  // namespace karometto

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include "datalist/DataBlock.h"
 
@@ -62,6 +64,14 @@ class TBlockStore {
 
   // Equal() tells whether blocks A and B have the same size and bytes.
   bool Equal(int32_t A, int32_t B) const;
+
+  // HasDuplicates() tells whether some two blocks are equal.
+  bool HasDuplicates() const;
+
+  // ReadBlockFile() reads a whole file that is to become one block of this store (opened
+  // for reading, other writers denied). Raises the file errors of TFileStream, or
+  // ERangeError as CheckRoom() before reading a file too large to fit.
+  std::string ReadBlockFile(const std::filesystem::path& FileName) const;
 
  private:
   int32_t FCount = 0;

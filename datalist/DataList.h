@@ -219,8 +219,6 @@ class TDataList : public TPersistent {
 
   // The bytes of a string for the string variants: decoded (and owned) or in place.
   struct TStringBlock;
-  // Reads a whole file for the file variants, refusing files that cannot fit.
-  std::string ReadBlockFile(const std::filesystem::path& FileName) const;
 
   TBlockStore Store;
   bool FAllowOverlapping = true;

@@ -5,7 +5,6 @@
 
 #include "datalist/DataList.h"
 #include "datalist/ListAlgorithms.h"
-#include "platform/FileStream.h"
 
 namespace karometto {
 
@@ -108,12 +107,7 @@ int32_t TDataList::IndexOfData(const TDataBlock& Block) {
   return Store.IndexOf(Block.Data, Block.Size);
 }
 
-bool TDataList::HasDuplicates() const {
-  for (int32_t i = 0; i < Count() - 1; ++i)
-    for (int32_t j = Count() - 1; j > i; --j)
-      if (Store.Equal(i, j)) return true;
-  return false;
-}
+bool TDataList::HasDuplicates() const { return Store.HasDuplicates(); }
 
 int32_t TDataList::RemoveDuplicates() { return TListAlgorithms::RemoveDuplicates(*this); }
 
@@ -122,17 +116,8 @@ void TDataList::SetAllowOverlapping(bool Value) {
   if (!Value) RemoveDuplicates();
 }
 
-std::string TDataList::ReadBlockFile(const std::filesystem::path& FileName) const {
-  TFileStream file(FileName, TFileMode::OpenRead);
-  const int64_t size = file.Size();
-  if (size > INT32_MAX - int64_t{Size()}) RaiseCapacityError(Size(), size);
-  std::string bytes(static_cast<size_t>(size), '\0');
-  file.ReadBuffer(bytes.data(), size);
-  return bytes;
-}
-
 void TDataList::InsertFile(int32_t Index, const std::filesystem::path& FileName) {
-  const std::string bytes = ReadBlockFile(FileName);
+  const std::string bytes = Store.ReadBlockFile(FileName);
   InsertData(Index, BlockOf(bytes));
 }
 
@@ -142,7 +127,7 @@ int32_t TDataList::AddFile(const std::filesystem::path& FileName) {
 }
 
 void TDataList::ReplaceFromFile(int32_t Index, const std::filesystem::path& FileName) {
-  const std::string bytes = ReadBlockFile(FileName);
+  const std::string bytes = Store.ReadBlockFile(FileName);
   ReplaceData(Index, BlockOf(bytes));
 }
 
