@@ -1,0 +1,28 @@
+// CodePageText.h: byte strings of the system code page to and from UTF-8, losslessly.
+//
+// Every byte string converts to UTF-8 and back to the very same bytes: a byte or pair of
+// bytes that the code page cannot decode, or that decodes to a character which encodes
+// back to other bytes (the duplicate codes of code page 932, say), becomes one private
+// character per byte, U+F0000 + the byte's value, and turns back into that byte. So text
+// shown in a window and taken back from it keeps its bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace karometto {
+
+// CodePageToUtf8() decodes the bytes of the system code page (CodePage.h). Never fails.
+//   EXPECT_EQ(CodePageToUtf8("\x82\xA0"), "あ");            // code page 932
+//   EXPECT_EQ(CodePageToUtf8("\xFF"), "\U000F00FF");
+std::string CodePageToUtf8(std::string_view Bytes);
+
+// Utf8ToCodePage() encodes UTF-8 text in the system code page. Raises EConvertError naming
+// the first character that the code page cannot hold (an emoji, say), or when the text is
+// no valid UTF-8.
+std::string Utf8ToCodePage(std::string_view Utf8);
+
+// The first code point of the private range that stands for undecodable bytes.
+inline constexpr char32_t kRawByteBase = 0xF0000;
+
+}  // namespace karometto
