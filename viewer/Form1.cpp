@@ -1,0 +1,253 @@
+// TForm1: the window's controls and its command handlers.
+#include "Form1.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QTimer>
+
+#include <limits>
+
+#include "Dialogs.h"
+#include "ErrorGuard.h"
+#include "QtText.h"
+#include "UpDown.h"
+#include "infolist/InfoList.h"
+
+namespace karometto {
+namespace {
+
+// InfoList1's settings as stored with the window; read through the properties' setters.
+constexpr char kInfoList1Description[] =
+    "object InfoList1: TInfoList\n"
+    "  AllowOverlapping = False\n"
+    "  BinaryOperation = True\n"
+    "  BlockOption = False\n"
+    "end\n";
+
+QString IndexText(int32_t Index) {
+  return QStringLiteral("インデックス番号 ") + QString::number(Index);
+}
+
+template <class T>
+T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height) {
+  Control->setObjectName(QString::fromLatin1(Name));
+  Control->setGeometry(Left, Top, Width, Height);
+  return Control;
+}
+
+}  // namespace
+
+TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent)
+    : QWidget(Parent), FDialogs(Dialogs), FDataFile(std::move(DataFile)) {
+  CreateControls();
+  InfoList1 = new TInfoList(&FComponents);
+  InfoList1->ReadDescription(kInfoList1Description);
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::CreateControls() {
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("カロメット"));
+  QFont font(QStringLiteral("IPAPGothic"));
+  font.setPixelSize(12);
+  setFont(font);
+  move(196, 114);
+  setFixedSize(739, 424);
+
+  auto label = [this](const char* Name, const char* Caption, int L, int T, int W, int H) {
+    auto* control = Place(new QLabel(QString::fromUtf8(Caption), this), Name, L, T, W, H);
+    control->setWordWrap(false);
+    return control;
+  };
+  Label1 = label("Label1", "データ入力欄", 8, 8, 69, 12);
+  Label2 = label("Label2", "コメント入力欄", 8, 64, 73, 12);
+  Label3 = label("Label3", "データ", 8, 144, 33, 12);
+  Label5 = label("Label5", "インデックス", 8, 354, 62, 12);
+  Label6 = label("Label6", "of  0", 144, 354, 24, 12);
+  Label4 = label("Label4", "表示モード", 8, 122, 55, 12);
+  Label7 = label("Label7", "画像", 592, 12, 24, 12);
+  // Labels size themselves to their captions, as the size line and count grow.
+  for (QLabel* l : {Label3, Label6}) l->setMinimumWidth(l->width());
+
+  Edit1 = Place(new QLineEdit(QStringLiteral("Edit1"), this), "Edit1", 8, 32, 489, 20);
+  Edit1->setMaxLength(std::numeric_limits<int>::max());
+  Edit2 = Place(new QLineEdit(QStringLiteral("Edit2"), this), "Edit2", 8, 88, 489, 20);
+  Edit2->setMaxLength(std::numeric_limits<int>::max());
+  RichEdit1 = Place(new QPlainTextEdit(QStringLiteral("RichEdit1"), this), "RichEdit1", 8, 168,
+                    489, 169);
+  QFont fixed(QStringLiteral("IPAGothic"));
+  fixed.setPixelSize(12);
+  fixed.setFixedPitch(true);
+  fixed.setStyleHint(QFont::Monospace);
+  RichEdit1->setFont(fixed);
+  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  CheckBox1 = Place(new QCheckBox(QStringLiteral("バイナリ表記文字列"), this), "CheckBox1", 104, 8,
+                    121, 17);
+  RadioButton1 = Place(new QRadioButton(QStringLiteral("テキスト表示"), this), "RadioButton1",
+                       72, 120, 89, 17);
+  RadioButton1->setChecked(true);
+  RadioButton2 = Place(new QRadioButton(QStringLiteral("ダンプ表示"), this), "RadioButton2", 272,
+                       120, 81, 17);
+  Edit3 = Place(new QLineEdit(this), "Edit3", 80, 352, 41, 20);
+  UpDown1 = Place(new TUpDown(Edit3, this), "UpDown1", 121, 352, 16, 20);
+  UpDown1->SetMin(-1);
+  UpDown1->SetMax(32767);
+  UpDown1->SetPosition(0);
+  Button4 = Place(new QPushButton(QStringLiteral("削除"), this), "Button4", 352, 352, 65, 25);
+  Button8 = Place(new QPushButton(QStringLiteral("ファイル"), this), "Button8", 192, 352, 65, 25);
+  RadioButton3 = Place(new QRadioButton(QStringLiteral("バイナリ表示"), this), "RadioButton3",
+                       368, 120, 89, 17);
+  RadioButton4 = Place(new QRadioButton(QStringLiteral("クリスタル表示"), this), "RadioButton4",
+                       168, 120, 97, 17);
+  CheckBox2 = Place(new QCheckBox(QStringLiteral("重複文字列"), this), "CheckBox2", 256, 8, 89, 17);
+  ScrollBox1 = Place(new QScrollArea(this), "ScrollBox1", 512, 32, 209, 305);
+  Image1 = new QLabel;
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setGeometry(0, 0, 105, 105);
+  ScrollBox1->setWidget(Image1);
+  ScrollBox1->setWidgetResizable(false);
+  Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", 272, 352, 65, 25);
+
+  QWidget* order[] = {Edit1,        Edit2,   RichEdit1, CheckBox1,    RadioButton1,
+                      RadioButton2, Edit3,   UpDown1,   Button4,      Button8,
+                      RadioButton3, RadioButton4, CheckBox2, ScrollBox1, Button1};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+
+  Edit1->installEventFilter(this);
+  Edit2->installEventFilter(this);
+  // A check box's handler runs also when its state is set from code.
+  connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox1Click(); }); });
+  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
+  connect(RadioButton1, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton1Click(); }); });
+  connect(RadioButton2, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton2Click(); }); });
+  connect(RadioButton3, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton3Click(); }); });
+  connect(RadioButton4, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton4Click(); }); });
+  connect(UpDown1, &TUpDown::MouseUp, this, [this] { Guarded([this] { UpDown1MouseUp(); }); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
+  connect(Button8, &QPushButton::clicked, this, [this] { Guarded([this] { Button8Click(); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+}
+
+void TForm1::Guarded(const std::function<void()>& Handler) { RunGuarded(FDialogs, Handler); }
+
+int32_t TForm1::CurrentIndex() const { return UpDown1->Position(); }
+
+void TForm1::showEvent(QShowEvent* Event) {
+  QWidget::showEvent(Event);
+  if (FShown || Event->spontaneous()) return;
+  FShown = true;
+  // After the window has painted itself, so that a box raised by the load shows over it.
+  QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+  bool canClose = true;
+  bool failed = true;
+  Guarded([&] {
+    FormCloseQuery(canClose);
+    failed = false;
+  });
+  if (failed || !canClose)
+    Event->ignore();
+  else
+    Event->accept();
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::KeyPress && (Watched == Edit1 || Watched == Edit2)) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      char typed = '\r';
+      Guarded([&] { Watched == Edit1 ? Edit1KeyPress(typed) : Edit2KeyPress(typed); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+void TForm1::FormShow() {
+  // The boxes show the options as they stand before the file is read.
+  CheckBox1->setChecked(InfoList1->BinaryOperation());
+  CheckBox2->setChecked(InfoList1->AllowOverlapping());
+  InfoList1->LoadFromFile(FDataFile);
+  UpDown1->SetPosition(0);
+  RefreshDisplay();
+}
+
+void TForm1::FormCloseQuery(bool& CanClose) {
+  InfoList1->SaveToFile(FDataFile);
+  CanClose = true;
+}
+
+void TForm1::Edit1KeyPress(char& Key) {
+  if (Key != '\r') return;
+  const int32_t i = CurrentIndex();
+  InfoList1->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
+  UpDown1->SetMax(InfoList1->Count());
+  RefreshDisplay();
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にデータを追加しました。"));
+}
+
+void TForm1::Edit2KeyPress(char& Key) {
+  if (Key != '\r') return;
+  const int32_t i = CurrentIndex();
+  if (i < 0 || i > InfoList1->Count() - 1) return;
+  InfoList1->SetComment(i, FromQString(Edit2->text()));
+}
+
+void TForm1::Button4Click() {
+  const int32_t i = CurrentIndex();
+  if (i < 0 || i >= InfoList1->Count()) return;
+  if (!FDialogs.Confirm(IndexText(i) + QStringLiteral(" の位置のデータを削除しますか?"))) return;
+  InfoList1->Delete(i);
+  UpDown1->SetMax(InfoList1->Count());
+  RefreshDisplay();
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータを削除しました。"));
+}
+
+void TForm1::Button8Click() {
+  const int32_t i = CurrentIndex();
+  if (i < 0 || i > InfoList1->Count()) return;
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイルのデータ追加します。"));
+  const std::optional<QString> chosen = FDialogs.OpenFile(QString());
+  if (!chosen) return;
+  InfoList1->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()));
+  RefreshDisplay();
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイル\r\n\r\n") + *chosen +
+                       QStringLiteral("\r\n\r\nのデータを追加しました。"));
+}
+
+void TForm1::Button1Click() {
+  const int32_t i = CurrentIndex();
+  if (i < 0 || i >= InfoList1->Count()) return;
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータをファイルに保存します。"));
+  const std::optional<QString> chosen = FDialogs.SaveFile(ToQString(InfoList1->GetBlock(i).Comment));
+  if (!chosen) return;
+  InfoList1->SaveDataToFile(i, ToPath(*chosen));
+  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータをファイル\r\n\r\n") + *chosen +
+                       QStringLiteral("\r\n\r\nに追加しました。"));
+}
+
+void TForm1::CheckBox1Click() { InfoList1->SetBinaryOperation(CheckBox1->isChecked()); }
+
+void TForm1::CheckBox2Click() { InfoList1->SetAllowOverlapping(CheckBox2->isChecked()); }
+
+void TForm1::RadioButton1Click() { RefreshDisplay(); }
+void TForm1::RadioButton2Click() { RefreshDisplay(); }
+void TForm1::RadioButton3Click() { RefreshDisplay(); }
+void TForm1::RadioButton4Click() { RefreshDisplay(); }
+void TForm1::UpDown1MouseUp() { RefreshDisplay(); }
+
+}  // namespace karometto

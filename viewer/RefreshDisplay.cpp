@@ -1,0 +1,145 @@
+// TForm1::RefreshDisplay: the view of the current index, the fields, the size line, the
+// count and the picture preview.
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <string>
+
+#include "Form1.h"
+#include "PictureLoader.h"
+#include "QtText.h"
+#include "UpDown.h"
+#include "infolist/InfoList.h"
+#include "platform/Exceptions.h"
+
+namespace karometto {
+namespace {
+
+// Bytes enough for the characters the box shows: a character takes at most two bytes of
+// the code page, and a line break (CR LF) becomes one character.
+constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength) + 2;
+
+constexpr std::array<const char*, 5> kPreviewExtensions = {".bmp", ".emf", ".wmf", ".ico", ".jpg"};
+
+// The extension of a file name: from its last "." to the end, unless a folder separator or
+// a drive colon follows the dot; lower-cased (ASCII).
+std::string ExtensionOf(const QString& Name) {
+  const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return {};
+  const QString extension = Name.mid(dot);
+  if (extension.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('\\')) ||
+      extension.contains(QLatin1Char(':')))
+    return {};
+  std::string ascii;
+  for (const QChar ch : extension) {
+    const char16_t c = ch.unicode();
+    ascii += c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + u'a')
+             : c < 0x80             ? static_cast<char>(c)
+                                    : '?';
+  }
+  return ascii;
+}
+
+// A new, uniquely named temporary file (owner-only), removed when this goes.
+class TTemporaryFile {
+ public:
+  explicit TTemporaryFile(const std::string& Extension) {
+    std::string pattern = QDir::tempPath().toStdString() + "/karometto-preview-XXXXXX" + Extension;
+    const int fd = ::mkstemps(pattern.data(), static_cast<int>(Extension.size()));
+    if (fd < 0)
+      throw EFCreateError(FileErrorText("Cannot create file", pattern, errno));
+    ::close(fd);
+    Path = pattern;
+  }
+  ~TTemporaryFile() { ::unlink(Path.c_str()); }
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+
+  std::filesystem::path Path;
+};
+
+QString Decimal(int64_t Value) { return QString::number(Value); }
+
+}  // namespace
+
+std::string TForm1::CurrentView(int32_t Index, size_t Limit) {
+  if (RadioButton1->isChecked()) return InfoList1->GetTextView(Index, Limit);
+  if (RadioButton2->isChecked()) return InfoList1->GetDumpView(Index, Limit);
+  if (RadioButton3->isChecked()) return InfoList1->GetBinaryView(Index, Limit);
+  return InfoList1->GetCrystalView(Index, Limit);
+}
+
+void TForm1::SetRichEditText(const std::string& View) {
+  QString text = ToQString(View);
+  // Every line break, CR LF or a lone CR or LF, is one line break of the box.
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (text.size() > kRichEditMaxLength) {
+    qsizetype length = kRichEditMaxLength;
+    if (text.at(length - 1).isHighSurrogate()) --length;  // never half a character
+    text.truncate(length);
+  }
+  RichEdit1->setPlainText(text);
+}
+
+// The box's text in bytes of the code page, each line break counted as CR LF.
+int64_t TForm1::DisplaySize() const {
+  const QString text = RichEdit1->toPlainText();
+  return static_cast<int64_t>(FromQString(text).size()) + text.count(QLatin1Char('\n'));
+}
+
+void TForm1::RefreshDisplay() {
+  const int32_t count = InfoList1->Count();
+  UpDown1->SetMax(count);
+  const int32_t i = CurrentIndex();
+  RichEdit1->clear();
+  if (i >= -1 && i <= count) SetRichEditText(CurrentView(i, kViewLimit));
+  Edit1->setText(i >= 0 && i < count ? ToQString(InfoList1->GetTextView(i)) : QString());
+  Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
+  Label6->setText(QStringLiteral("of  ") + Decimal(count));
+  Label6->adjustSize();
+
+  const QString shown = QStringLiteral(" Bytes,    表示サイズ = ") + Decimal(DisplaySize()) +
+                        QStringLiteral(" Bytes");
+  if (i < 0) {
+    Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->ImageSize()) + shown);
+    Edit2->setText(QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。"));
+  } else if (i < count) {
+    Label3->setText(QStringLiteral("データ     データサイズ = ") +
+                    Decimal(InfoList1->GetBlock(i).Size) + shown);
+  } else {
+    Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->Size()) + shown);
+    Edit2->setText(QStringLiteral(
+        "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。"));
+  }
+  Label3->adjustSize();
+
+  Image1->clear();
+  Image1->resize(105, 105);
+  if (i >= 0 && i < count) PreviewPicture(i);
+}
+
+void TForm1::PreviewPicture(int32_t Index) {
+  const std::string extension = ExtensionOf(Edit2->text());
+  if (std::find(kPreviewExtensions.begin(), kPreviewExtensions.end(), extension) ==
+      kPreviewExtensions.end())
+    return;
+  const TTemporaryFile file(extension);
+  InfoList1->SaveDataToFile(Index, file.Path);
+  const QImage picture = LoadPicture(file.Path);
+  Image1->setPixmap(QPixmap::fromImage(picture));
+  Image1->resize(picture.size());
+}
+
+}  // namespace karometto

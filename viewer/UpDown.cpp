@@ -1,0 +1,66 @@
+#include "UpDown.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QToolButton>
+
+#include <limits>
+
+namespace karometto {
+
+TUpDown::TUpDown(QLineEdit* Associate, QWidget* Parent)
+    : QWidget(Parent), FAssociate(Associate), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
+  for (QToolButton* button : {FUp, FDown}) {
+    button->setArrowType(button == FUp ? Qt::UpArrow : Qt::DownArrow);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QToolButton::released, this, &TUpDown::MouseUp);
+  }
+  // The arrows share the control's height, one above the other.
+  FUp->setGeometry(0, 0, 16, 10);
+  FDown->setGeometry(0, 10, 16, 10);
+  connect(FUp, &QToolButton::clicked, this, [this] { Step(1); });
+  connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
+  FAssociate->installEventFilter(this);
+  connect(FAssociate, &QLineEdit::editingFinished, this, &TUpDown::TakeTypedNumber);
+  ShowPosition();
+}
+
+void TUpDown::SetPosition(int32_t Value) {
+  FPosition = Value;
+  ShowPosition();
+}
+
+void TUpDown::Step(int32_t Delta) {
+  const int64_t target = int64_t{FPosition} + Delta;
+  if (target < FMin || target > FMax) return;
+  SetPosition(static_cast<int32_t>(target));
+}
+
+void TUpDown::ShowPosition() { FAssociate->setText(QLocale::system().toString(FPosition)); }
+
+void TUpDown::TakeTypedNumber() {
+  const QString text = FAssociate->text().trimmed();
+  bool ok = false;
+  qlonglong value = QLocale::system().toLongLong(text, &ok);
+  if (!ok) value = QLocale::c().toLongLong(text, &ok);
+  if (ok && value >= FMin && value <= FMax)
+    FPosition = static_cast<int32_t>(value);
+  ShowPosition();
+}
+
+bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FAssociate && Event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(Event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      TakeTypedNumber();
+      Step(key == Qt::Key_Up ? 1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(Watched, Event);
+}
+
+
+}  // namespace karometto
