@@ -110,7 +110,7 @@ void AppendPlainText(std::string& Out, const TDataBlock& Block, size_t Limit) {
 void AppendDotText(std::string& Out, const TDataBlock& Block, size_t Limit) {
   if (Empty(Block) || Limit == 0) return;
   const uint8_t* d = Block.Data;
-  const int32_t n = std::min<int64_t>(Block.Size, Limit);
+  const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Block.Size), Limit));
   char* at = Grow(Out, static_cast<size_t>(n));
   TByteWalker walker(d, Block.Size);
   for (int32_t j = 0; j < n; ++j) at[j] = walker.Info(j).Binary ? '.' : static_cast<char>(d[j]);
