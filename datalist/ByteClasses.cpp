@@ -13,8 +13,43 @@ const std::array<uint8_t, 256>& ByteClassTable() {
       const auto b = static_cast<uint8_t>(v);
       t[v] = (lead.Contains(b) ? kClassLead : 0) | (TrailBytes.Contains(b) ? kClassTrail : 0) |
              (NonTextBytes.Contains(b) || NonTextSingleBytes.Contains(b) ? kClassNonText : 0) |
-             (b < 0x20 ? kClassControl : 0);
+             (b == 0 ? kClassZero : 0) | (b < 0x20 ? kClassControl : 0);
     }
+    return t;
+  }();
+  return table;
+}
+
+// The rules for one position, given the parities before it, the byte's class and whether
+// the next byte exists and is a trail byte.
+const TStepTable& ByteStepTable() {
+  static const TStepTable table = [] {
+    TStepTable t{};
+    for (int state = 0; state < 4; ++state)
+      for (int f = 0; f < 16; ++f)
+        for (int nextTrail = 0; nextTrail < 2; ++nextTrail) {
+          const bool pairOdd = state & 1, leadOdd = state & 2;
+          const bool isLead = f & kClassLead, isTrail = f & kClassTrail;
+          const bool pair = isLead && nextTrail;
+          TByteType type = kSingleByte;
+          bool binary = false;
+          if (f & kClassZero) {
+            binary = true;
+          } else if (pairOdd) {
+            type = kTrailByte;
+          } else if (pair) {
+            type = kLeadByte;
+          } else if (f & kClassNonText) {
+            binary = true;
+          } else if (leadOdd) {
+            binary = !isTrail;  // a trail byte by the system rule
+          } else if (isLead) {
+            binary = !nextTrail;  // a lead byte by the system rule
+          }
+          const int next = (pair && !pairOdd ? 1 : 0) | (isLead && !leadOdd ? 2 : 0);
+          t[(state << 5) | (f << 1) | nextTrail] =
+              static_cast<uint8_t>(type | (binary ? 4 : 0) | next << 3);
+        }
     return t;
   }();
   return table;
