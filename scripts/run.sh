@@ -7,7 +7,7 @@ cmake -S . -B build -G Ninja
 cmake --build build
 viewer=build/bin/karometto
 if [ ! -x "$viewer" ]; then
-  echo "The libraries are built; the viewer program is not part of this build yet."
+  echo "The viewer was not built (is KAROMETTO_BUILD_VIEWER off?)."
   exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
