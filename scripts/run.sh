@@ -11,8 +11,9 @@ if [ ! -x "$viewer" ]; then
   exit 0
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display here. Run the viewer on a virtual one with:"
+  echo "The viewer is built, but there is no display here to show it on."
+  echo "Start it on a desktop, or on a virtual display with:"
   echo "  xvfb-run -a -s '-screen 0 1024x768x24' $viewer"
-  exit 1
+  exit 0
 fi
 exec "$viewer"
