@@ -144,6 +144,13 @@ class TInfoList : public TComponent {
   // ImageSize() returns the length of the file image without building it.
   int64_t ImageSize() const;
 
+  // IsWholeImage() tells whether the bytes from the stream's position to its end are one
+  // image that LoadFromStream takes whole: the blocks and a comment list with one comment
+  // per block, and nothing behind them. The position is left where it was. A false answer
+  // means that loading would lose or leave out part of the bytes. Raises EReadError when
+  // the stream cannot be read.
+  static bool IsWholeImage(TStream* Stream);
+
   int32_t Count() const { return Store.Count(); }
   int32_t Size() const { return Store.Size(); }
   const TDataList& Comments() const { return *FComments; }

@@ -20,6 +20,20 @@ int64_t TInfoList::ImageSize() const {
          karometto::ImageSize(FComments->Count(), FComments->Size());
 }
 
+bool TInfoList::IsWholeImage(TStream* Stream) {
+  const int64_t start = Stream->Position();
+  struct TRewind {
+    TStream* Stream;
+    int64_t Position;
+    ~TRewind() { Stream->SetPosition(Position); }
+  } rewind{Stream, start};
+  if (Stream->Size() - start < kSmallestInfoListImage) return false;
+  TBlockStore blocks, comments;
+  return ReadListImage(*Stream, kInfoListName, kSmallestListImage, blocks) &&
+         ReadListImage(*Stream, kDataListName, 0, comments) &&
+         comments.Count() == blocks.Count() && Stream->Position() == Stream->Size();
+}
+
 void TInfoList::SaveToStream(TStream* Stream) {
   WriteListImage(*Stream, kInfoListName, Store);
   FComments->SaveToStream(Stream);

@@ -14,13 +14,19 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <limits>
+#include <string>
 
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 namespace karometto {
 namespace {
@@ -181,12 +187,49 @@ void TForm1::FormShow() {
   // The boxes show the options as they stand before the file is read.
   CheckBox1->setChecked(InfoList1->BinaryOperation());
   CheckBox2->setChecked(InfoList1->AllowOverlapping());
-  InfoList1->LoadFromFile(FDataFile);
+  LoadDataFile();
   UpDown1->SetPosition(0);
   RefreshDisplay();
 }
 
+// Loads the data file as LoadFromFile does, and notices a file that the list cannot take
+// whole: the user is told at once, and the file is kept before anything replaces it.
+void TForm1::LoadDataFile() {
+  TFileStream file(FDataFile, TFileMode::OpenRead);
+  FDataFileDamaged = !TInfoList::IsWholeImage(&file);
+  InfoList1->LoadFromStream(&file);
+  if (FDataFileDamaged)
+    FDialogs.ShowMessage(QStringLiteral("データファイル\r\n\r\n") + ToQString(FDataFile.string()) +
+                         QStringLiteral("\r\n\r\nを読み込めませんでした。このファイルは消さずに、"
+                                        "次の保存の前に名前を変えて残します。"));
+}
+
+void TForm1::KeepDamagedDataFile() {
+  std::error_code error;
+  if (!std::filesystem::exists(FDataFile, error)) {
+    FDataFileDamaged = false;
+    return;
+  }
+  for (int n = 0;; ++n) {
+    std::filesystem::path kept = FDataFile;
+    kept += n == 0 ? std::string(".bak") : "." + std::to_string(n) + ".bak";
+    // A second name for the same file: the save then replaces only the first name. Where
+    // the file system has no such links, a copy does.
+    bool done = ::link(FDataFile.c_str(), kept.c_str()) == 0;
+    if (!done && errno == EEXIST) continue;
+    if (!done) {
+      done = std::filesystem::copy_file(FDataFile, kept, std::filesystem::copy_options::none, error);
+      if (!done && error == std::errc::file_exists) continue;
+      if (!done) throw EFCreateError(FileErrorText("Cannot create file", kept, error.value()));
+    }
+    FKeptDataFile = kept;
+    FDataFileDamaged = false;
+    return;
+  }
+}
+
 void TForm1::FormCloseQuery(bool& CanClose) {
+  if (FDataFileDamaged) KeepDamagedDataFile();
   InfoList1->SaveToFile(FDataFile);
   CanClose = true;
 }

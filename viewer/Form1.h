@@ -86,6 +86,10 @@ class TForm1 : public QWidget {
 
   const std::filesystem::path& DataFile() const { return FDataFile; }
 
+  // KeptDataFile() names the copy of a damaged data file, once one was made: the data
+  // file's name followed by ".bak", or ".1.bak", ".2.bak", ... when that name is taken.
+  const std::filesystem::path& KeptDataFile() const { return FKeptDataFile; }
+
  protected:
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
@@ -99,11 +103,17 @@ class TForm1 : public QWidget {
   void SetRichEditText(const std::string& View);
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);
+  void LoadDataFile();
+  void KeepDamagedDataFile();
 
   TDialogs& FDialogs;
   std::filesystem::path FDataFile;
   TComponent FComponents{nullptr};  // owns InfoList1
   bool FShown = false;
+  // The data file could not be read whole: it is kept under another name before the
+  // first save replaces it.
+  bool FDataFileDamaged = false;
+  std::filesystem::path FKeptDataFile;
 };
 
 }  // namespace karometto
