@@ -13,7 +13,7 @@ packages=(
   libemf2svg-dev                              # EMF preview (helper program)
   fonts-ipafont-gothic                        # the window's Japanese fonts
   xvfb xauth                                  # a display for machines without one
-  xxd                                         # comparisons in bench/
+  xxd bc time                                 # comparisons in bench/
 )
 
 missing=()
