@@ -1,0 +1,408 @@
+// Tests of the hexadecimal dump: the line layout of DataToDump and DataArrayToDump, the
+// reading rules of DumpToData, round trips and the Limit parameter.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datalist/ByteClasses.h"
+#include "datalist/Dump.h"
+
+namespace karometto {
+namespace {
+
+using namespace std::string_literals;
+
+// ---- helpers ---------------------------------------------------------------------
+
+const uint8_t* Ptr(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+int Len(const std::string& s) { return static_cast<int>(s.size()); }
+
+std::string Hex(const std::string& s) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    if (i > 0) out += ' ';
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return "[" + out + "]";
+}
+
+// Shows the control bytes of a dump so that a failing comparison can be read.
+std::string Visible(const std::string& dump) {
+  std::string out;
+  for (char c : dump)
+    out += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n\n") : std::string(1, c);
+  return out;
+}
+
+// One expected dump line: 76 blanks filled at 1-based positions, then CR LF.
+class TLine {
+ public:
+  TLine& At(int position, const std::string& text) {
+    Text.replace(position - 1, text.size(), text);
+    return *this;
+  }
+  operator std::string() const { return Text + "\r\n"; }
+
+ private:
+  std::string Text = std::string(76, ' ');
+};
+
+std::string ReadDump(const std::string& text) {
+  TDataBlock block = DumpToData(text);
+  if ((block.Data == nullptr) != (block.Size == 0) || block.Size < 0) {
+    FreeData(block);
+    return "<unsound block>";
+  }
+  std::string bytes = BytesOf(block);
+  FreeData(block);
+  return bytes;
+}
+
+std::string Bytes(int first, int count) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += static_cast<char>(first + i);
+  return s;
+}
+
+// ---- reference writer --------------------------------------------------------------
+
+// RefDump() fills each line by the layout table: address at 1-8, the pair of column c at
+// 3c+8 and 3c+9, "-" at 34 when column 9 holds a byte, the character of column c at 59+c
+// and the tail at 76.
+std::string RefDump(const std::string& b, uint32_t start) {
+  const int n = Len(b);
+  if (n == 0) return "";
+  static const char kDigits[] = "0123456789ABCDEF";
+  const uint32_t r = start % 16;
+  const int64_t lines = (r + int64_t{n} + 15) / 16;
+  std::vector<std::string> text(lines, std::string(76, ' '));
+  auto put = [&](int64_t line, int position, char c) { text[line][position - 1] = c; };
+  for (int64_t k = 0; k < lines; ++k) {
+    char address[9];
+    std::snprintf(address, sizeof address, "%08X", static_cast<unsigned>(start - r + 16 * k));
+    text[k].replace(0, 8, address);
+  }
+  for (int i = 0; i < n; ++i) {
+    const auto byte = static_cast<uint8_t>(b[i]);
+    const int64_t line = (r + i) / 16;
+    const int c = static_cast<int>((r + i) % 16) + 1;
+    put(line, 3 * c + 8, kDigits[byte >> 4]);
+    put(line, 3 * c + 9, kDigits[byte & 15]);
+    if (c == 9) put(line, 34, '-');
+    const TByteType type = DataByteType(Ptr(b), n, i);
+    if (byte < 0x20 || IsBinaryByte(Ptr(b), n, i)) {
+      put(line, 59 + c, '.');
+    } else if (type == kLeadByte) {
+      put(line, 59 + c, b[i]);
+      if (c == 16) put(line, 76, b[i + 1]);
+    } else if (c == 1 && type == kTrailByte) {
+      put(line, 59 + c, ' ');
+    } else {
+      put(line, 59 + c, b[i]);
+    }
+  }
+  std::string out;
+  for (const std::string& t : text) out += t + "\r\n";
+  return out;
+}
+
+const std::string kAlphabet =
+    "\x00\x09\x0A\x0D\x20\x2D\x41\x5C\x61\x7E\x7F\x80\x81\x88\x9F\xA0\xE0\xFC\xFD\xFF"s;
+
+std::vector<std::string> RandomBlocks(int count, int maxLength, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> blocks;
+  for (int i = 0; i < count; ++i) {
+    std::string b(random() % (maxLength + 1), '\0');
+    const bool anyByte = i % 3 == 0;
+    for (char& c : b)
+      c = anyByte ? static_cast<char>(random()) : kAlphabet[random() % kAlphabet.size()];
+    blocks.push_back(b);
+  }
+  return blocks;
+}
+
+const uint32_t kStarts[] = {0, 5, 15, 16, 0x10F, 0x7FFFFFF0, 8, 9, 1};
+
+// ---- the writer ----------------------------------------------------------------------
+
+TEST(DumpWriter, WorkedExamples) {
+  const struct {
+    std::string block;
+    uint32_t start;
+    std::string dump;
+    const char* why;
+  } kCases[] = {
+      {"abc", 0, TLine().At(1, "00000000").At(11, "61 62 63").At(60, "abc"), "one short line"},
+      {Bytes(0x30, 20), 5,
+       std::string(TLine()
+                       .At(1, "00000000")
+                       .At(26, "30 31 32-33 34 35 36 37 38 39 3A")
+                       .At(65, "0123456789:")) +
+           std::string(
+               TLine().At(1, "00000010").At(11, "3B 3C 3D 3E 3F 40 41 42-43").At(60, ";<=>?@ABC")),
+       "starting in column 6"},
+      {std::string(15, 'a') + "\x95\\b", 0,
+       std::string(TLine()
+                       .At(1, "00000000")
+                       .At(11, "61 61 61 61 61 61 61 61-61 61 61 61 61 61 61 95")
+                       .At(60, std::string(15, 'a') + "\x95\\")) +
+           std::string(TLine().At(1, "00000010").At(11, "5C 62").At(61, "b")),
+       "a character from column 16 on to the next line"},
+      {"~\0"s, 0x10F,
+       std::string(TLine().At(1, "00000100").At(56, "7E").At(75, "~")) +
+           std::string(TLine().At(1, "00000110").At(11, "00").At(60, ".")),
+       "from column 16, no dash on either line"},
+      {Bytes(0x40, 16), 0,
+       TLine()
+           .At(1, "00000000")
+           .At(11, "40 41 42 43 44 45 46 47-48 49 4A 4B 4C 4D 4E 4F")
+           .At(60, Bytes(0x40, 16)),
+       "sixteen bytes fill exactly one line"},
+      {Bytes(0x40, 17), 0,
+       std::string(TLine()
+                       .At(1, "00000000")
+                       .At(11, "40 41 42 43 44 45 46 47-48 49 4A 4B 4C 4D 4E 4F")
+                       .At(60, Bytes(0x40, 16))) +
+           std::string(TLine().At(1, "00000010").At(11, "50").At(60, "P")),
+       "the seventeenth byte alone in column 1, no dash"},
+      {"\t\n\r\x01 \xAB", 0,
+       TLine().At(1, "00000000").At(11, "09 0A 0D 01 20 AB").At(60, ".... \xAB"),
+       "control bytes show a dot, TAB, LF and CR included; AB is a single-byte character"},
+      {std::string(15, 'a') + "\x81", 0,
+       TLine()
+           .At(1, "00000000")
+           .At(11, "61 61 61 61 61 61 61 61-61 61 61 61 61 61 61 81")
+           .At(60, std::string(15, 'a') + "."),
+       "a lone lead byte in column 16 has no tail"},
+      {"\x88\x9F", 0x0F,
+       std::string(TLine().At(1, "00000000").At(56, "88").At(75, "\x88\x9F")) +
+           std::string(TLine().At(1, "00000010").At(11, "9F")),
+       "a character split at the first line's end"},
+      {"x\x81\x09", 7, TLine().At(1, "00000000").At(32, "78-81 09").At(67, "x.."),
+       "TAB after a lone lead byte; the first byte in column 8"},
+      {"\x81\x41\xFD\xFE\xFF", 8,
+       TLine().At(1, "00000000").At(34, "-81 41 FD FE FF").At(68, "\x81\x41..."),
+       "the first byte in column 9 puts the dash before it; digits are upper case"},
+      {"\x81\x7F\x80\xA0", 0, TLine().At(1, "00000000").At(11, "81 7F 80 A0").At(60, "\x81\x7F.."),
+       "0x7F is a trail byte here, 0x80 and 0xA0 stand alone"},
+      {Bytes(0x41, 3), 0xABCDE5, TLine().At(1, "00ABCDE0").At(26, "41 42 43").At(65, "ABC"),
+       "the address is upper case and a multiple of 16"},
+  };
+  for (const auto& c : kCases) {
+    const std::string got = DataToDump(BlockOf(c.block), static_cast<int32_t>(c.start));
+    EXPECT_EQ(Visible(got), Visible(c.dump)) << c.why;
+  }
+}
+
+TEST(DumpWriter, AddressesRunOnPastTheSignBit) {
+  const std::string dump = DataToDump(BlockOf(Bytes(0x41, 40)), 0x7FFFFFF0);
+  ASSERT_EQ(dump.size(), 3u * kDumpLineLength);
+  EXPECT_EQ(dump.substr(0, 8), "7FFFFFF0");
+  EXPECT_EQ(dump.substr(78, 8), "80000000");
+  EXPECT_EQ(dump.substr(156, 8), "80000010");
+}
+
+TEST(DumpWriter, EmptyBlocksGiveEmptyDumps) {
+  const std::string bytes = "ab";
+  const TDataBlock kEmpty[] = {
+      {nullptr, 0}, {nullptr, 3}, {BlockOf(bytes).Data, 0}, {BlockOf(bytes).Data, -1}};
+  for (const TDataBlock& b : kEmpty) EXPECT_EQ(DataToDump(b, 0), "") << "size " << b.Size;
+  EXPECT_EQ(DataArrayToDump({}, 0), "");
+}
+
+TEST(DumpWriter, MatchesTheLayoutOnRandomBlocksAtEveryColumn) {
+  std::mt19937 random(5);
+  int failures = 0;
+  const std::vector<std::string> blocks = RandomBlocks(600, 70, 6);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    // The first blocks start at every column of the line in turn.
+    const uint32_t start = i < 320 ? static_cast<uint32_t>(i) : random() & 0x7FFFFFFF;
+    const std::string got = DataToDump(BlockOf(blocks[i]), static_cast<int32_t>(start));
+    const std::string want = RefDump(blocks[i], start);
+    if (got != want && ++failures <= 8)
+      ADD_FAILURE() << Hex(blocks[i]) << " at " << start << "\n got:\n"
+                    << Visible(got) << "want:\n"
+                    << Visible(want);
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// ---- the reader ----------------------------------------------------------------------
+
+TEST(DumpReader, ReadingRules) {
+  const struct {
+    std::string text, bytes;
+    const char* why;
+  } kCases[] = {
+      {"", "", "empty text"},
+      {"no-double-blank here\r\n", "", "no two blanks in a row"},
+      {"    ", "", "nothing after the blanks"},
+      {"\r\n\r\n", "", "empty lines"},
+      {"00000000  41 42  AB\r\n", "AB", "one line"},
+      {"00000000  ab cd ef  ...\r\n", "\xAB\xCD\xEF", "lower-case digits"},
+      {"00000000  41x42y43  \r\n", "ABC", "the third character of a step is skipped"},
+      {"00000000  41 4  \r\n", "A", "a half pair before the blanks is not read"},
+      {"00000000  41 42   43  \r\n", "AB", "the first double blank ends the area"},
+      {"00000000  7  \r\n00000010  41  A\r\n", "A", "a one-character area gives nothing"},
+      {"00000000  41 4G 42  \r\n00000010  43  C\r\n", "A", "a bad pair stops all reading"},
+      {"00000000  41 42  AB\r\n00000010  43 G4  \r\n00000020  45  \r\n", "ABC",
+       "bytes before a bad pair remain"},
+      {"00000000  41 42", "", "an area without blanks after it gives nothing"},
+      {"00000000  41 42  AB", "AB", "no CR LF: the line is read, then reading stops"},
+      {"00000000  41  ", "A", "the blanks end the text"},
+      {"00000000  41 42  AB\n00000010  43 44  CD\r\n00000020  45  E\r\n", "ABE",
+       "a lone LF ends no line"},
+      {"00000000  41 42\r\n00000010  43 44  \r\n", "AB",
+       "the area runs into the next line, whose CR is no digit"},
+      {"          41  \r\n", "A", "only blanks before the area"},
+      {"00000000     -41  \r\n", "A", "blanks and a dash before the area are skipped"},
+      {"00000000  41 - 42  \r\n", "A", "a dash inside the area is a bad pair"},
+      {"ZZZZZZZZ  41 42  \x01\x02zz  !!\r\n", "AB", "address and characters are never read"},
+      {"00000000  41  A\r\n\r\n00000010  42  B\r\n", "AB",
+       "an empty line: the next double blank lies on the line after"},
+      {"00000000  41  A\r\nxx", "A", "the last line has no double blank"},
+      {"00000000  41  A\r\n0  42  B\r\n", "AB", "a short address"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(Hex(ReadDump(c.text)), Hex(c.bytes)) << c.why;
+  TDataBlock empty = DumpToData("no-blanks");
+  EXPECT_EQ(empty.Data, nullptr);
+  EXPECT_EQ(empty.Size, 0);
+}
+
+TEST(DumpReader, EditedDumpStopsAtTheBadPair) {
+  const std::string block = Bytes(0x20, 40);
+  for (uint32_t start : kStarts) {
+    std::string dump = DataToDump(BlockOf(block), static_cast<int32_t>(start));
+    const int r = start % 16;
+    // The third pair of the second line holds byte 16 - r + 2 of the block.
+    dump[kDumpLineLength + 3 * 3 + 8 - 1] = 'G';
+    EXPECT_EQ(Hex(ReadDump(dump)), Hex(block.substr(0, 16 - r + 2))) << "start " << start;
+  }
+}
+
+TEST(DumpReader, RoundTripsAtManyStartAddresses) {
+  std::mt19937 random(9);
+  int failures = 0;
+  std::string allBytes = Bytes(0, 256);
+  std::vector<std::string> blocks = RandomBlocks(400, 100, 10);
+  blocks.push_back(allBytes + allBytes);
+  blocks.push_back("  ");
+  blocks.push_back("\r\n\r\n  -- \r\n");
+  for (const std::string& b : blocks) {
+    std::vector<uint32_t> starts(std::begin(kStarts), std::end(kStarts));
+    starts.push_back(random() & 0x7FFFFFFF);
+    for (uint32_t start : starts) {
+      const std::string dump = DataToDump(BlockOf(b), static_cast<int32_t>(start));
+      std::string lower = dump;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string back = ReadDump(dump), backLower = ReadDump(lower);
+      if ((back != b || backLower != b) && ++failures <= 8)
+        ADD_FAILURE() << Hex(b) << " at " << start << " reads back as " << Hex(back)
+                      << " (lower case: " << Hex(backLower) << ")";
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// ---- array form ----------------------------------------------------------------------
+
+std::vector<TDataBlock> BlocksOf(const std::vector<std::string>& pieces) {
+  std::vector<TDataBlock> blocks;
+  for (const std::string& p : pieces) blocks.push_back(BlockOf(p));
+  return blocks;
+}
+
+TEST(DumpArray, PiecesAreJoinedBeforeDumping) {
+  const struct {
+    std::vector<std::string> pieces;
+    uint32_t start;
+    const char* why;
+  } kCases[] = {
+      {{std::string(15, 'a') + "\x95", "\\b"}, 0, "a character split across pieces"},
+      {{"\x95", "\\b"}, 0x0F, "the same at the end of the first line"},
+      {{"abc", "", "def", std::string(30, 'x')}, 5, "addresses run on across pieces"},
+      {{"\x81", "\x09"}, 0, "TAB after a lead byte of the piece before"},
+      {{"", ""}, 0, "empty pieces only"},
+  };
+  for (const auto& c : kCases) {
+    std::string joined;
+    for (const std::string& p : c.pieces) joined += p;
+    EXPECT_EQ(Visible(DataArrayToDump(BlocksOf(c.pieces), static_cast<int32_t>(c.start))),
+              Visible(RefDump(joined, c.start)))
+        << c.why;
+  }
+  const std::string a = "ab";
+  const TDataBlock odd[] = {{nullptr, 5}, BlockOf(a), {BlockOf(a).Data, -1}, BlockOf(a)};
+  EXPECT_EQ(DataArrayToDump(odd, 0), DataToDump(BlockOf("abab"s), 0));
+}
+
+TEST(DumpArray, RandomPiecesDumpLikeTheirJoin) {
+  std::mt19937 random(12);
+  const std::vector<std::string> pool = RandomBlocks(100, 40, 13);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> pieces(random() % 6);
+    std::string joined;
+    for (auto& p : pieces) joined += p = pool[random() % pool.size()];
+    const auto start = static_cast<int32_t>(random() & 0x7FFFFFFF);
+    EXPECT_EQ(DataArrayToDump(BlocksOf(pieces), start), DataToDump(BlockOf(joined), start))
+        << "round " << round;
+  }
+}
+
+// ---- limits ----------------------------------------------------------------------
+
+template <class Convert>
+std::string LimitMismatch(Convert convert) {
+  const std::string full = convert(kNoLimit);
+  for (size_t limit = 0; limit <= full.size() + 2; ++limit)
+    if (const std::string got = convert(limit); got != full.substr(0, limit))
+      return "limit " + std::to_string(limit) + " gives\n" + Visible(got) + "\nfull\n" +
+             Visible(full);
+  return "";
+}
+
+TEST(DumpLimit, LimitedDumpIsPrefixOfFullDump) {
+  std::mt19937 random(14);
+  int failures = 0;
+  for (const std::string& s : RandomBlocks(60, 50, 15)) {
+    const auto start = static_cast<int32_t>(random() % 40);
+    const std::string mismatch =
+        LimitMismatch([&](size_t l) { return DataToDump(BlockOf(s), start, l); });
+    if (!mismatch.empty() && ++failures <= 4) ADD_FAILURE() << Hex(s) << ": " << mismatch;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Many pieces rich in lead bytes, so that a character may reach from the last line that
+// a limit shows into the bytes after it.
+TEST(DumpLimit, LimitedArrayDumpIsPrefixOfFullDump) {
+  std::mt19937 random(16);
+  const std::string leads = "\x81\x88\x9F\xE0\xFC\x41\x09";
+  int failures = 0;
+  for (int round = 0; round < 12; ++round) {
+    std::vector<std::string> pieces(1 + random() % 12);
+    for (auto& p : pieces) {
+      p.resize(random() % 30);
+      for (char& c : p) c = leads[random() % leads.size()];
+    }
+    const std::vector<TDataBlock> blocks = BlocksOf(pieces);
+    const auto start = static_cast<int32_t>(random() % 64);
+    const std::string mismatch =
+        LimitMismatch([&](size_t l) { return DataArrayToDump(blocks, start, l); });
+    if (!mismatch.empty() && ++failures <= 4)
+      ADD_FAILURE() << "round " << round << ": " << mismatch;
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+}  // namespace
+}  // namespace karometto
