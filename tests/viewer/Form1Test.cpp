@@ -1,0 +1,1109 @@
+// Form1Test.cpp: the main window driven through its own controls (key presses, clicks),
+// with the boxes and file dialogs answered by a script, over a data file in a folder of
+// each test's own.
+#include "Form1.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ErrorGuard.h"
+#include "QtText.h"
+#include "ScriptedDialogs.h"
+#include "UpDown.h"
+#include "infolist/InfoList.h"
+#include "platform/Exceptions.h"
+#include "platform/FileStream.h"
+#include "support/TempDir.h"
+
+namespace karometto::testing {
+namespace {
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+using TEntry = std::pair<std::string, std::string>;  // bytes, comment
+using TEntries = std::vector<TEntry>;
+
+const QString kNoteMinus1 =
+    QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
+const QString kNoteCount = QStringLiteral(
+    "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。");
+
+TEntries EntriesOf(const TInfoList& List) {
+  TEntries out;
+  for (int32_t i = 0; i < List.Count(); ++i) {
+    const TInfoBlock block = List.GetBlock(i);
+    out.emplace_back(BytesOf({block.Data, block.Size}), block.Comment);
+  }
+  return out;
+}
+
+// A data file holding Entries as they are, duplicates included.
+void WriteDataFile(const fs::path& File, const TEntries& Entries) {
+  TInfoList list(nullptr);
+  for (const auto& [bytes, comment] : Entries) {
+    const TDataBlock data = BlockOf(bytes);
+    list.AddData({data.Data, data.Size, comment});
+  }
+  ASSERT_EQ(list.Count(), static_cast<int32_t>(Entries.size()));
+  list.SaveToFile(File);
+}
+
+TEntries ReadDataFile(const fs::path& File) {
+  TInfoList list(nullptr);
+  list.LoadFromFile(File);
+  return EntriesOf(list);
+}
+
+std::string Encoded(const QImage& Image, const char* Format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(Image.save(&buffer, Format)) << Format;
+  return bytes.toStdString();
+}
+
+QImage Solid(QSize Size, QColor Fill) {
+  QImage image(Size, QImage::Format_RGB32);
+  image.fill(Fill);
+  return image;
+}
+
+// Names of the preview files in the folder for temporary files.
+QStringList PreviewLeftovers() {
+  return QDir(QDir::tempPath()).entryList({QStringLiteral("karometto-preview-*")},
+                                          QDir::Files | QDir::Hidden | QDir::System);
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  TTempDir Dir;
+  TScriptedDialogs Dialogs;
+  std::unique_ptr<TForm1> Form;
+
+  fs::path DataFile() const { return Dir / "Ormel.dat"; }
+
+  // Open() creates the window over DataFile() and shows it; FormShow runs as the window
+  // runs it, after the show. The script starts afresh; boxes raised by FormShow stay in
+  // Dialogs.Events.
+  void Open() {
+    Form.reset();
+    Dialogs = TScriptedDialogs();
+    Form = std::make_unique<TForm1>(Dialogs, DataFile());
+    Form->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] {
+      return Form->Label3->text() != QStringLiteral("データ") || !Dialogs.Events.empty();
+    }, 5000)) << "FormShow did not run";
+  }
+
+  // OpenWith() opens the window over a data file holding Entries; no box is expected.
+  void OpenWith(const TEntries& Entries) {
+    WriteDataFile(DataFile(), Entries);
+    Open();
+    ASSERT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  }
+
+  void GoTo(int32_t Index) { Form->UpDown1->SetPosition(Index); }
+  void Enter(QWidget* Control) { QTest::keyClick(Control, Qt::Key_Return); }
+  TEntries Entries() const { return EntriesOf(*Form->InfoList1); }
+
+  // BoxBytes() reads RichEdit1 back as the code page's bytes, each line break as CR LF.
+  std::string BoxBytes() const {
+    QString text = Form->RichEdit1->toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return FromQString(text);
+  }
+
+  // Stale() fills the fields that a refresh writes, so that a field it skips shows.
+  void Stale() {
+    Form->Edit1->setText(QStringLiteral("stale"));
+    Form->Edit2->setText(QStringLiteral("stale"));
+    Form->RichEdit1->setPlainText(QStringLiteral("stale"));
+    Form->Label3->setText(QStringLiteral("stale"));
+    Form->Label6->setText(QStringLiteral("stale"));
+  }
+};
+
+// ---- The window and its controls ----
+
+TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
+  Form = std::make_unique<TForm1>(Dialogs, DataFile());  // not shown: the designer state
+  EXPECT_EQ(Form->objectName(), QStringLiteral("Form1"));
+  EXPECT_EQ(Form->windowTitle(), QStringLiteral("カロメット"));
+  EXPECT_EQ(Form->pos(), QPoint(196, 114));
+  EXPECT_EQ(Form->size(), QSize(739, 424));
+  EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window has a fixed size";
+  EXPECT_EQ(QFontInfo(Form->font()).family(), QStringLiteral("IPAPGothic"));
+  EXPECT_EQ(QFontInfo(Form->font()).pixelSize(), 12);
+  EXPECT_EQ(QFontInfo(Form->RichEdit1->font()).family(), QStringLiteral("IPAGothic"));
+  EXPECT_EQ(QFontInfo(Form->RichEdit1->font()).pixelSize(), 12);
+
+  const struct {
+    const char* name;
+    const char* kind;
+    QString caption;
+    QRect place;
+  } kControls[] = {
+      {"Label1", "QLabel", "データ入力欄", {8, 8, 69, 12}},
+      {"Label2", "QLabel", "コメント入力欄", {8, 64, 73, 12}},
+      {"Label3", "QLabel", "データ", {8, 144, 33, 12}},
+      {"Label5", "QLabel", "インデックス", {8, 354, 62, 12}},
+      {"Label6", "QLabel", "of  0", {144, 354, 24, 12}},
+      {"Label4", "QLabel", "表示モード", {8, 122, 55, 12}},
+      {"Label7", "QLabel", "画像", {592, 12, 24, 12}},
+      {"Edit1", "QLineEdit", "Edit1", {8, 32, 489, 20}},
+      {"Edit2", "QLineEdit", "Edit2", {8, 88, 489, 20}},
+      {"RichEdit1", "QPlainTextEdit", "RichEdit1", {8, 168, 489, 169}},
+      {"CheckBox1", "QCheckBox", "バイナリ表記文字列", {104, 8, 121, 17}},
+      {"RadioButton1", "QRadioButton", "テキスト表示", {72, 120, 89, 17}},
+      {"RadioButton2", "QRadioButton", "ダンプ表示", {272, 120, 81, 17}},
+      {"Edit3", "QLineEdit", "0", {80, 352, 41, 20}},
+      {"UpDown1", "karometto::TUpDown", "", {121, 352, 16, 20}},
+      {"Button4", "QPushButton", "削除", {352, 352, 65, 25}},
+      {"Button8", "QPushButton", "ファイル", {192, 352, 65, 25}},
+      {"RadioButton3", "QRadioButton", "バイナリ表示", {368, 120, 89, 17}},
+      {"RadioButton4", "QRadioButton", "クリスタル表示", {168, 120, 97, 17}},
+      {"CheckBox2", "QCheckBox", "重複文字列", {256, 8, 89, 17}},
+      {"ScrollBox1", "QScrollArea", "", {512, 32, 209, 305}},
+      {"Image1", "QLabel", "", {0, 0, 105, 105}},
+      {"Button1", "QPushButton", "保存", {272, 352, 65, 25}},
+  };
+  for (const auto& c : kControls) {
+    SCOPED_TRACE(c.name);
+    const auto* control = Form->findChild<QWidget*>(QString::fromLatin1(c.name));
+    ASSERT_NE(control, nullptr);
+    EXPECT_STREQ(control->metaObject()->className(), c.kind);
+    EXPECT_EQ(control->geometry(), c.place);
+    QString caption;
+    if (const auto* l = qobject_cast<const QLabel*>(control)) caption = l->text();
+    if (const auto* e = qobject_cast<const QLineEdit*>(control)) caption = e->text();
+    if (const auto* t = qobject_cast<const QPlainTextEdit*>(control)) caption = t->toPlainText();
+    if (const auto* b = qobject_cast<const QAbstractButton*>(control)) caption = b->text();
+    EXPECT_EQ(caption, c.caption);
+  }
+
+  EXPECT_EQ(Form->ScrollBox1->widget(), Form->Image1) << "Image1 lies inside ScrollBox1";
+  EXPECT_TRUE(Form->Image1->pixmap().isNull());
+  EXPECT_TRUE(Form->RadioButton1->isChecked());
+  for (QRadioButton* r : {Form->RadioButton2, Form->RadioButton3, Form->RadioButton4})
+    EXPECT_FALSE(r->isChecked()) << r->objectName().toStdString();
+  EXPECT_FALSE(Form->CheckBox1->isChecked());
+  EXPECT_FALSE(Form->CheckBox2->isChecked());
+  EXPECT_EQ(Form->UpDown1->Min(), -1);
+  EXPECT_EQ(Form->UpDown1->Max(), 32767);
+  EXPECT_EQ(Form->UpDown1->Position(), 0);
+  EXPECT_FALSE(Form->InfoList1->AllowOverlapping());
+  EXPECT_TRUE(Form->InfoList1->BinaryOperation());
+  EXPECT_FALSE(Form->InfoList1->BlockOption());
+  EXPECT_FALSE(Form->InfoList1->DataOption());
+  EXPECT_EQ(Form->InfoList1->TagStr(), "");
+  EXPECT_EQ(Form->InfoList1->Count(), 0);
+
+  // The tab order, read along the focus chain from Edit1.
+  const std::vector<QWidget*> order = {
+      Form->Edit1,        Form->Edit2,        Form->RichEdit1, Form->CheckBox1,
+      Form->RadioButton1, Form->RadioButton2, Form->Edit3,     Form->UpDown1,
+      Form->Button4,      Form->Button8,      Form->RadioButton3, Form->RadioButton4,
+      Form->CheckBox2,    Form->ScrollBox1,   Form->Button1};
+  std::vector<QWidget*> chain;
+  QWidget* w = Form->Edit1;
+  do {
+    if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != Form->Edit1 && chain.size() < order.size());
+  EXPECT_EQ(chain, order);
+}
+
+TEST_F(Form1Test, CaptionsFitTheirControlsWithTheWindowFonts) {
+  Form = std::make_unique<TForm1>(Dialogs, DataFile());
+  constexpr int kSlack = 2;  // pixels of rounding allowed
+  QStyle* style = Form->style();
+  for (QLabel* l : {Form->Label1, Form->Label2, Form->Label3, Form->Label5, Form->Label6,
+                    Form->Label4, Form->Label7}) {
+    const int needed = QFontMetrics(l->font()).horizontalAdvance(l->text());
+    EXPECT_LE(needed, l->width() + kSlack)
+        << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\"";
+  }
+  // A check box or radio button draws its indicator and a gap before the caption.
+  const int check = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, Form->CheckBox1) +
+                    style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, Form->CheckBox1);
+  const int radio =
+      style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, Form->RadioButton1) +
+      style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, Form->RadioButton1);
+  const std::pair<QAbstractButton*, int> kButtons[] = {
+      {Form->CheckBox1, check},    {Form->CheckBox2, check},    {Form->RadioButton1, radio},
+      {Form->RadioButton2, radio}, {Form->RadioButton3, radio}, {Form->RadioButton4, radio},
+      {Form->Button4, 0},          {Form->Button8, 0},          {Form->Button1, 0}};
+  for (const auto& [b, indicator] : kButtons) {
+    const int needed = indicator + QFontMetrics(b->font()).horizontalAdvance(b->text());
+    EXPECT_LE(needed, b->width() + kSlack)
+        << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+  }
+}
+
+// ---- Start and end ----
+
+TEST_F(Form1Test, FirstShowWithoutDataFileShowsTheOpenErrorOnceAndKeepsTheDesignerTexts) {
+  Open();
+  ASSERT_EQ(Dialogs.Errors().size(), 1u);
+  EXPECT_TRUE(Dialogs.Errors()[0].contains(QString::fromStdString(DataFile().string())))
+      << "the error names the data file: " << Dialogs.Errors()[0].toStdString();
+  EXPECT_EQ(Dialogs.Events.size(), 1u);
+  // The boxes were set before the load failed; the refresh never came.
+  EXPECT_TRUE(Form->CheckBox1->isChecked());
+  EXPECT_FALSE(Form->CheckBox2->isChecked());
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("Edit1"));
+  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("Edit2"));
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("RichEdit1"));
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ"));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
+  EXPECT_EQ(Form->UpDown1->Max(), 32767);
+
+  // Shown again: FormShow does not run again.
+  Form->hide();
+  Form->show();
+  QTest::qWait(50);
+  EXPECT_EQ(Dialogs.Events.size(), 1u);
+  EXPECT_FALSE(fs::exists(DataFile()));
+}
+
+TEST_F(Form1Test, FirstShowSetsTheOptionBoxesBeforeTheLoadThenRefreshes) {
+  // Two equal blocks: the load turns AllowOverlapping on, the box keeps the old state.
+  OpenWith({{"dup", "a"}, {"other", "b"}, {"dup", "c"}});
+  EXPECT_EQ(Entries(), (TEntries{{"dup", "a"}, {"other", "b"}, {"dup", "c"}}));
+  EXPECT_TRUE(Form->InfoList1->AllowOverlapping());
+  EXPECT_FALSE(Form->CheckBox2->isChecked());
+  EXPECT_TRUE(Form->CheckBox1->isChecked());
+  EXPECT_TRUE(Form->InfoList1->BinaryOperation());
+  EXPECT_EQ(Form->UpDown1->Position(), 0);
+  EXPECT_EQ(Form->UpDown1->Max(), 3);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("dup"));
+  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("a"));
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("dup"));
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+}
+
+TEST_F(Form1Test, CloseWritesTheListToTheDataFile) {
+  OpenWith({{"one", "1"}});
+  GoTo(1);
+  Form->Edit1->setText(QStringLiteral("two~00~"));
+  Form->Edit2->setText(QStringLiteral("コメント"));
+  Enter(Form->Edit1);
+  Dialogs.Events.clear();
+
+  EXPECT_TRUE(Form->close());
+  EXPECT_FALSE(Form->isVisible());
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  EXPECT_EQ(ReadDataFile(DataFile()),
+            (TEntries{{"one", "1"}, {"two\0"s, "\x83\x52\x83\x81\x83\x93\x83\x67"}}));
+}
+
+TEST_F(Form1Test, FirstRunWithoutDataFileCreatesItOnClose) {
+  Open();
+  ASSERT_EQ(Dialogs.Errors().size(), 1u);
+  Form->Edit1->setText(QStringLiteral("first"));
+  Form->Edit2->setText(QStringLiteral("note"));
+  Enter(Form->Edit1);
+  EXPECT_TRUE(Form->close());
+  EXPECT_EQ(ReadDataFile(DataFile()), (TEntries{{"first", "note"}}));
+}
+
+TEST_F(Form1Test, FailedSaveOnCloseShowsTheErrorAndKeepsTheWindowOpen) {
+  enum TBreak { RemoveFolder, HoldFileOpen };
+  const struct {
+    TBreak how;
+    const char* why;
+  } kCases[] = {{RemoveFolder, "the data file's folder is gone"},
+                {HoldFileOpen, "a reader holds the data file and denies writers"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const TTempDir root;
+    const fs::path folder = root / "program";
+    fs::create_directory(folder);
+    const fs::path file = folder / "Ormel.dat";
+    WriteDataFile(file, {{"old", "kept"}});
+    const std::string before = ReadFile(file);
+    TScriptedDialogs dialogs;
+    TForm1 form(dialogs, file);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Label6->text() == QStringLiteral("of  1"); }, 5000));
+    form.Edit1->setText(QStringLiteral("new"));
+    form.Edit2->setText(QStringLiteral("added"));
+    form.UpDown1->SetPosition(1);
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+    ASSERT_EQ(form.InfoList1->Count(), 2);
+    dialogs.Events.clear();
+
+    std::unique_ptr<TFileStream> reader;
+    if (c.how == RemoveFolder) fs::remove_all(folder);
+    if (c.how == HoldFileOpen) reader = std::make_unique<TFileStream>(file, TFileMode::OpenRead);
+
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_EQ(dialogs.Events.size(), 1u);
+    EXPECT_EQ(dialogs.Events[0].Kind, TDialogEvent::Error);
+    EXPECT_TRUE(dialogs.Events[0].Text.contains(QString::fromStdString(file.string())))
+        << dialogs.Events[0].Text.toStdString();
+    if (c.how == HoldFileOpen) {
+      EXPECT_EQ(ReadFile(file), before) << "the old file is intact";
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+          << "no half-written file is left beside it";
+    }
+
+    // The cause gone, the user closes again and the list is saved.
+    reader.reset();
+    fs::create_directories(folder);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ReadDataFile(file), (TEntries{{"old", "kept"}, {"new", "added"}}));
+  }
+}
+
+// ---- Edit1: Enter inserts the typed block ----
+
+TEST_F(Form1Test, Edit1EnterInsertsAtTheCurrentIndexRefreshesAndReports) {
+  const struct {
+    int32_t index;
+    TEntries after;
+    QString message;
+    const char* why;
+  } kCases[] = {
+      {2, {{"a", "1"}, {"b", "2"}, {"x\0y"s, "new"}},
+       QStringLiteral("インデックス番号 2 の位置にデータを追加しました。"), "at Count: appends"},
+      {0, {{"x\0y"s, "new"}, {"a", "1"}, {"b", "2"}},
+       QStringLiteral("インデックス番号 0 の位置にデータを追加しました。"), "at 0: before the first"},
+      {1, {{"a", "1"}, {"x\0y"s, "new"}, {"b", "2"}},
+       QStringLiteral("インデックス番号 1 の位置にデータを追加しました。"), "between two blocks"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"a", "1"}, {"b", "2"}});
+    GoTo(c.index);
+    Form->Edit1->setText(QStringLiteral("x~00~y"));
+    Form->Edit2->setText(QStringLiteral("new"));
+    Enter(Form->Edit1);
+    EXPECT_EQ(Entries(), c.after);
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(c.message)});
+    EXPECT_EQ(Form->UpDown1->Max(), 3);
+    EXPECT_EQ(Form->UpDown1->Position(), c.index);
+    // The refresh shows the new block at the index where it went.
+    EXPECT_EQ(Form->Edit1->text(), QStringLiteral("x~00~y"));
+    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("new"));
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+    EXPECT_EQ(Form->Label3->text(),
+              QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 6 Bytes"));
+  }
+}
+
+TEST_F(Form1Test, Edit1EnterAtMinusOneShowsTheRangeErrorAndChangesNothing) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  GoTo(-1);
+  Form->UpDown1MouseUp();
+  const QString label3 = Form->Label3->text();
+  Form->Edit1->setText(QStringLiteral("x"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Dialogs.Events,
+            std::vector<TDialogEvent>{Error(QStringLiteral("-1 is not within the valid range of 0..2"))});
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(Form->Label3->text(), label3);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("x"));
+}
+
+TEST_F(Form1Test, Edit1KeysOtherThanEnterInsertNothing) {
+  OpenWith({{"a", "1"}});
+  QTest::keyClicks(Form->Edit1, QStringLiteral("bc"));
+  QTest::keyClick(Form->Edit1, Qt::Key_Tab);
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+TEST_F(Form1Test, Edit1EnterWithADuplicateAddsNothingButReportsSuccess) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  ASSERT_FALSE(Form->CheckBox2->isChecked());
+  GoTo(2);
+  Form->Edit1->setText(QStringLiteral("~61~"));  // decodes to "a"
+  Form->Edit2->setText(QStringLiteral("again"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{
+                                Message(QStringLiteral("インデックス番号 2 の位置にデータを追加しました。"))});
+  EXPECT_EQ(Form->Edit2->text(), kNoteCount) << "the refresh ran: index 2 is Count";
+}
+
+TEST_F(Form1Test, TextTheCodePageCannotHoldIsRefusedWithAnError) {
+  const struct {
+    QString data;
+    QString comment;
+    bool commentKey;  // Enter in Edit2 instead of Edit1
+    const char* why;
+  } kCases[] = {
+      {QStringLiteral("smile 😀"), QStringLiteral("c"), false, "emoji in the data"},
+      {QStringLiteral("plain"), QStringLiteral("😀"), false, "emoji in the comment of a new block"},
+      {QStringLiteral("plain"), QStringLiteral("😀"), true, "emoji given as a block's comment"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"a", "1"}});
+    Form->Edit1->setText(c.data);
+    Form->Edit2->setText(c.comment);
+    Enter(c.commentKey ? Form->Edit2 : Form->Edit1);
+    ASSERT_EQ(Dialogs.Events.size(), 1u);
+    EXPECT_EQ(Dialogs.Events[0].Kind, TDialogEvent::Error);
+    EXPECT_FALSE(Dialogs.Events[0].Text.isEmpty());
+    EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+  }
+}
+
+// ---- Edit2: Enter changes the comment of a block ----
+
+TEST_F(Form1Test, Edit2EnterSetsTheCommentOfABlockOnlyAndRefreshesNothing) {
+  const struct {
+    int32_t index;
+    TEntries after;
+    const char* why;
+  } kCases[] = {
+      {0, {{"a", "\x90\x56"}, {"b", "2"}}, "first block"},
+      {1, {{"a", "1"}, {"b", "\x90\x56"}}, "last block"},
+      {-1, {{"a", "1"}, {"b", "2"}}, "the file image has no comment"},
+      {2, {{"a", "1"}, {"b", "2"}}, "Count: all data has no comment"},
+      {3, {{"a", "1"}, {"b", "2"}}, "above Count"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"a", "1"}, {"b", "2"}});
+    GoTo(c.index);
+    Form->Edit1->setText(QStringLiteral("untouched"));
+    Form->Edit2->setText(QStringLiteral("新"));
+    const QString label3 = Form->Label3->text();
+    Enter(Form->Edit2);
+    EXPECT_EQ(Entries(), c.after);
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+    EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched")) << "no refresh";
+    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("新"));
+    EXPECT_EQ(Form->Label3->text(), label3);
+  }
+}
+
+// ---- Button4: delete ----
+
+TEST_F(Form1Test, Button4DeletesTheBlockAfterYes) {
+  OpenWith({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+  GoTo(1);
+  Dialogs.Answers = {true};
+  Form->Button4->click();
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"c", "3"}}));
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Question(QStringLiteral("インデックス番号 1 の位置のデータを削除しますか?")),
+                Message(QStringLiteral("インデックス番号 1 の位置のデータを削除しました。"))}));
+  // The index stays and now names the block that followed.
+  EXPECT_EQ(Form->UpDown1->Position(), 1);
+  EXPECT_EQ(Form->UpDown1->Max(), 2);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("c"));
+  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("3"));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
+}
+
+TEST_F(Form1Test, Button4KeepsTheBlockAfterNo) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  GoTo(0);
+  Form->Edit1->setText(QStringLiteral("untouched"));
+  Dialogs.Answers = {false};
+  Form->Button4->click();
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Question(
+                                QStringLiteral("インデックス番号 0 の位置のデータを削除しますか?"))});
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched"));
+}
+
+TEST_F(Form1Test, Button4OutsideTheBlocksDoesNothingWithoutAQuestion) {
+  const struct {
+    int32_t index;
+    const char* why;
+  } kCases[] = {{-1, "the file image"}, {2, "Count: all data"}, {5, "above Count"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"a", "1"}, {"b", "2"}});
+    GoTo(c.index);
+    Form->Button4->click();
+    EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  }
+}
+
+TEST_F(Form1Test, DeletingTheOnlyBlockLeavesIndexZeroShowingAllData) {
+  OpenWith({{"only", "1"}});
+  Dialogs.Answers = {true};
+  Form->Button4->click();
+  EXPECT_EQ(Entries(), TEntries{});
+  EXPECT_EQ(Form->UpDown1->Position(), 0);
+  EXPECT_EQ(Form->Edit1->text(), QString());
+  EXPECT_EQ(Form->Edit2->text(), kNoteCount);
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"));
+}
+
+// ---- Button8: a file's bytes as a new block ----
+
+TEST_F(Form1Test, Button8InsertsTheChosenFileUndecodedWithItsNameAsComment) {
+  // Bytes that read like binary notation stay as they are; the name is in Japanese.
+  const std::string bytes = "~41~\r\n\x00\xFF~"s;
+  const struct {
+    int32_t index;
+    int32_t inserted;
+    const char* why;
+  } kCases[] = {{1, 1, "at Count: appends"}, {0, 0, "at 0: before the first"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"a", "1"}});
+    const fs::path source = Dir / "ファイル.bin";
+    WriteFile(source, bytes);
+    const QString path = QString::fromStdString(source.string());
+    GoTo(c.index);
+    Dialogs.Files = {path};
+    Form->Button8->click();
+
+    const QString i = QString::number(c.index);
+    EXPECT_EQ(Dialogs.Events,
+              (std::vector<TDialogEvent>{
+                  Message(QStringLiteral("インデックス番号 ") + i +
+                          QStringLiteral(" の位置にファイルのデータ追加します。")),
+                  OpenFile(QString()),
+                  Message(QStringLiteral("インデックス番号 ") + i +
+                          QStringLiteral(" の位置にファイル\r\n\r\n") + path +
+                          QStringLiteral("\r\n\r\nのデータを追加しました。"))}));
+    ASSERT_EQ(Form->InfoList1->Count(), 2);
+    EXPECT_EQ(Entries()[c.inserted], TEntry(bytes, "\x83\x74\x83\x40\x83\x43\x83\x8B.bin"));
+    EXPECT_EQ(Entries()[1 - c.inserted], TEntry("a", "1"));
+    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("ファイル.bin")) << "refreshed";
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
+    EXPECT_EQ(Form->UpDown1->Max(), 2);
+  }
+}
+
+TEST_F(Form1Test, Button8CancelledEndsAfterTheFirstMessage) {
+  OpenWith({{"a", "1"}});
+  GoTo(1);
+  Dialogs.Files = {std::nullopt};
+  Form->Button8->click();
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Message(QStringLiteral("インデックス番号 1 の位置にファイルのデータ追加します。")),
+                OpenFile(QString())}));
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+}
+
+TEST_F(Form1Test, Button8WithAFileThatCannotBeReadShowsTheError) {
+  OpenWith({{"a", "1"}});
+  GoTo(0);
+  const QString missing = QString::fromStdString((Dir / "missing.bin").string());
+  Dialogs.Files = {missing};
+  Form->Button8->click();
+  ASSERT_EQ(Dialogs.Events.size(), 3u);
+  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error);
+  EXPECT_TRUE(Dialogs.Events[2].Text.contains(missing)) << Dialogs.Events[2].Text.toStdString();
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+}
+
+TEST_F(Form1Test, Button8OutsideTheRangeDoesNothing) {
+  for (const int32_t index : {-1, 2}) {
+    SCOPED_TRACE(index);
+    OpenWith({{"a", "1"}});
+    GoTo(index);
+    Form->Button8->click();
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+    EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+  }
+}
+
+// ---- Button1: a block's bytes to a file ----
+
+TEST_F(Form1Test, Button1WritesTheBlockProposingItsComment) {
+  OpenWith({{"a", "1"}, {"x\0\xFF~"s, "\x83\x74\x83\x40\x83\x43\x83\x8B.bin"}});
+  GoTo(1);
+  const fs::path target = Dir / "out.bin";
+  WriteFile(target, "an older and longer file");  // replaced without a question
+  const QString path = QString::fromStdString(target.string());
+  Dialogs.Files = {path};
+  Form->Edit1->setText(QStringLiteral("untouched"));
+  Form->Button1->click();
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Message(QStringLiteral("インデックス番号 1 の位置のデータをファイルに保存します。")),
+                SaveFile(QStringLiteral("ファイル.bin")),
+                Message(QStringLiteral("インデックス番号 1 の位置のデータをファイル\r\n\r\n") + path +
+                        QStringLiteral("\r\n\r\nに追加しました。"))}));
+  EXPECT_EQ(ReadFile(target), "x\0\xFF~"s);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched")) << "no refresh";
+}
+
+TEST_F(Form1Test, Button1ProposesTheNameOfAFileInsertedByButton8) {
+  OpenWith({});
+  const fs::path source = Dir / "picture.dat";
+  WriteFile(source, "payload");
+  GoTo(0);
+  Dialogs.Files = {QString::fromStdString(source.string()), std::nullopt};
+  Form->Button8->click();
+  Dialogs.Events.clear();
+  Form->Button1->click();
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Message(QStringLiteral("インデックス番号 0 の位置のデータをファイルに保存します。")),
+                SaveFile(QStringLiteral("picture.dat"))}));
+}
+
+TEST_F(Form1Test, Button1CancelledOrUnwritableWritesNothing) {
+  OpenWith({{"a", "1"}});
+  GoTo(0);
+  Dialogs.Files = {std::nullopt};
+  Form->Button1->click();
+  EXPECT_EQ(Dialogs.Events.size(), 2u) << "the first message and the dialog only";
+  EXPECT_EQ(Dir.EntryCount(), 1u) << "only the data file";
+
+  Dialogs.Events.clear();
+  const QString unwritable = QString::fromStdString((Dir / "no-such-folder" / "out.bin").string());
+  Dialogs.Files = {unwritable};
+  Form->Button1->click();
+  ASSERT_EQ(Dialogs.Events.size(), 3u);
+  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error);
+  EXPECT_TRUE(Dialogs.Events[2].Text.contains(unwritable)) << Dialogs.Events[2].Text.toStdString();
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+}
+
+TEST_F(Form1Test, Button1OutsideTheBlocksDoesNothing) {
+  for (const int32_t index : {-1, 1, 4}) {
+    SCOPED_TRACE(index);
+    OpenWith({{"a", "1"}});
+    GoTo(index);
+    Form->Button1->click();
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  }
+}
+
+// ---- The option boxes ----
+
+TEST_F(Form1Test, CheckBox1DecidesWhetherTypedNotationIsDecoded) {
+  OpenWith({});
+  ASSERT_TRUE(Form->CheckBox1->isChecked());
+  Form->CheckBox1->click();
+  EXPECT_FALSE(Form->InfoList1->BinaryOperation());
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"))
+      << "no refresh";
+  Form->Edit1->setText(QStringLiteral("~41~"));
+  Form->Edit2->setText(QString());
+  Enter(Form->Edit1);
+
+  Form->CheckBox1->click();
+  EXPECT_TRUE(Form->InfoList1->BinaryOperation());
+  GoTo(1);
+  Form->Edit1->setText(QStringLiteral("~41~"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Entries(), (TEntries{{"~41~", ""}, {"A", ""}}));
+}
+
+TEST_F(Form1Test, UncheckingCheckBox2RemovesDuplicatesAtOnceAndTheDisplayFollowsLater) {
+  OpenWith({{"a", "1"}, {"b", "2"}, {"a", "3"}});
+  GoTo(3);
+  Form->UpDown1MouseUp();
+  ASSERT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+
+  Form->CheckBox2->click();
+  EXPECT_TRUE(Form->InfoList1->AllowOverlapping());
+  EXPECT_EQ(Entries().size(), 3u);
+  Form->CheckBox2->click();
+  EXPECT_FALSE(Form->InfoList1->AllowOverlapping());
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3")) << "no refresh yet";
+
+  // The next refresh: index 3 now lies above Count.
+  Form->RadioButton1->click();
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
+  EXPECT_EQ(Form->Edit1->text(), QString());
+  EXPECT_EQ(Form->Edit2->text(), kNoteCount);
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 2 Bytes,    表示サイズ = 0 Bytes"));
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+// ---- The display ----
+
+TEST_F(Form1Test, RefreshShowsEachIndexClass) {
+  // Size 12, Count 2, comments 5 + 6 bytes: F = 12 + 4*2 + 4*2 + 11 + 44 = 83.
+  OpenWith({{"xy\0"s, "first"}, {"hi\r\nthere", "second"}});
+  const std::string image = Form->InfoList1->GetTextView(-1);
+  const struct {
+    int32_t index;
+    std::string box;
+    QString edit1;
+    QString edit2;
+    QString label3;
+    const char* why;
+  } kCases[] = {
+      {-1, image, "", kNoteMinus1,
+       QStringLiteral("データ     サイズ = 83 Bytes,    表示サイズ = ") + QString::number(image.size()) +
+           QStringLiteral(" Bytes"),
+       "the file image"},
+      {0, "xy~00~", "xy~00~", "first",
+       QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 6 Bytes"), "first block"},
+      {1, "hi\r\nthere", "hi\r\nthere", "second",
+       QStringLiteral("データ     データサイズ = 9 Bytes,    表示サイズ = 9 Bytes"),
+       "a block with a line break"},
+      {2, "xy~00~hi\r\nthere", "", kNoteCount,
+       QStringLiteral("データ     サイズ = 12 Bytes,    表示サイズ = 15 Bytes"), "Count: all data"},
+      {5, "", "", kNoteCount, QStringLiteral("データ     サイズ = 12 Bytes,    表示サイズ = 0 Bytes"),
+       "above Count"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Stale();
+    GoTo(c.index);
+    Form->UpDown1MouseUp();
+    EXPECT_EQ(BoxBytes(), c.box);
+    EXPECT_EQ(Form->Edit1->text(), c.edit1);
+    EXPECT_EQ(Form->Edit2->text(), c.edit2);
+    EXPECT_EQ(Form->Label3->text(), c.label3);
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
+    EXPECT_EQ(Form->UpDown1->Max(), 2);
+    EXPECT_TRUE(Form->Image1->pixmap().isNull());
+  }
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+TEST_F(Form1Test, RefreshOfAnEmptyList) {
+  OpenWith({});
+  const struct {
+    int32_t index;
+    QRadioButton* mode;
+    QString box;
+    QString label3;
+    const char* why;
+  } kCases[] = {
+      {0, Form->RadioButton1, "", QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"),
+       "index 0 is Count: the empty run"},
+      {0, Form->RadioButton2, "00000000       ",
+       QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 15 Bytes"),
+       "the dump of the empty run is its address"},
+      {-1, Form->RadioButton2,
+       "00000000  54 49 6E 66 6F 4C 69 73-74 00 00 00 00 00 00 00  TInfoList....... \n"
+       "00000010  00 00 00 00 00 00 54 44-61 74 61 4C 69 73 74 00  ......TDataList. \n"
+       "00000020  00 00 00 00 00 00 00 00-00 00 00 00              ............     ",
+       QStringLiteral("データ     サイズ = 44 Bytes,    表示サイズ = 232 Bytes"),
+       "the image of an empty list is 44 bytes"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Stale();
+    GoTo(c.index);
+    c.mode->click();
+    EXPECT_EQ(Form->RichEdit1->toPlainText(), c.box);
+    EXPECT_EQ(Form->Edit1->text(), QString());
+    EXPECT_EQ(Form->Edit2->text(), c.index < 0 ? kNoteMinus1 : kNoteCount);
+    EXPECT_EQ(Form->Label3->text(), c.label3);
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
+  }
+}
+
+TEST_F(Form1Test, SwitchingTheViewModeChangesOnlyTheBoxAndItsSize) {
+  const std::string bytes = "ab\r\ncd\x01\x02\x82\xA0~";
+  OpenWith({{bytes, "c"}});
+  const QString edit1 = Form->Edit1->text();
+  const QString edit2 = Form->Edit2->text();
+  ASSERT_EQ(edit1, QStringLiteral("ab\r\ncd~0102~あ~~"));
+  TInfoList& list = *Form->InfoList1;
+  const struct {
+    QRadioButton* button;
+    std::string view;
+  } kModes[] = {{Form->RadioButton2, list.GetDumpView(0)},
+                {Form->RadioButton3, list.GetBinaryView(0)},
+                {Form->RadioButton4, list.GetCrystalView(0)},
+                {Form->RadioButton1, list.GetTextView(0)}};
+  for (const auto& m : kModes) {
+    SCOPED_TRACE(m.button->objectName().toStdString());
+    m.button->click();
+    EXPECT_TRUE(m.button->isChecked());
+    EXPECT_EQ(BoxBytes(), m.view);
+    EXPECT_EQ(Form->Edit1->text(), edit1);
+    EXPECT_EQ(Form->Edit2->text(), edit2);
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  1"));
+    EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 11 Bytes,    表示サイズ = ") +
+                                        QString::number(m.view.size()) + QStringLiteral(" Bytes"));
+    EXPECT_EQ(Form->UpDown1->Position(), 0);
+  }
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+TEST_F(Form1Test, DisplaySizeCountsEveryLineBreakOfTheBoxAsTwoBytes) {
+  const struct {
+    std::string bytes;
+    int lines;
+    int size;
+    const char* why;
+  } kCases[] = {
+      {"ab\r\ncd", 2, 6, "CR LF"},
+      {"ab\ncd", 2, 6, "a lone LF becomes a line break of the box"},
+      {"ab\rcd", 2, 6, "a lone CR too"},
+      {"\x82\xA0\r\n\r\n", 3, 6, "a double-byte character and two breaks"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{c.bytes, ""}});
+    EXPECT_EQ(Form->RichEdit1->blockCount(), c.lines);
+    EXPECT_EQ(Form->Label3->text(),
+              QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
+                  QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(c.size) +
+                  QStringLiteral(" Bytes"));
+  }
+}
+
+TEST_F(Form1Test, TheBoxHoldsAtMostItsLimitWhileEdit1HoldsTheWholeBlock) {
+  constexpr int kLimit = TForm1::kRichEditMaxLength;
+  static_assert(kLimit == 256000);
+  std::string words;
+  for (int i = 0; i < 60000; ++i) words += "abcd ";
+  std::string kana;
+  for (int i = 0; i < 300000; ++i) kana += "\x82\xA0";
+  std::string lines;
+  for (int i = 0; i < 150000; ++i) lines += "ab\r\n";
+  const struct {
+    std::string bytes;
+    bool dump;  // the dump view instead of the text view
+    const char* why;
+  } kCases[] = {
+      {words, false, "one byte per character"},
+      {kana, false, "two bytes per character: the view must not stop at the limit in bytes"},
+      {lines, false, "CR LF is one character of the box"},
+      {words, true, "the dump of a long block"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{c.bytes, "big"}});
+    if (c.dump) Form->RadioButton2->click();
+    const std::string view =
+        c.dump ? Form->InfoList1->GetDumpView(0) : Form->InfoList1->GetTextView(0);
+    QString whole = ToQString(view);
+    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    ASSERT_GT(whole.size(), kLimit);
+    const QString box = Form->RichEdit1->toPlainText();
+    EXPECT_EQ(box.size(), kLimit);
+    EXPECT_TRUE(box == whole.left(kLimit)) << "the box shows the beginning of the view";
+    EXPECT_EQ(Form->Edit1->text().size(), ToQString(Form->InfoList1->GetTextView(0)).size());
+    EXPECT_TRUE(Form->Edit1->text() == ToQString(Form->InfoList1->GetTextView(0)));
+    EXPECT_EQ(Form->Label3->text(),
+              QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
+                  QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(BoxBytes().size()) +
+                  QStringLiteral(" Bytes"));
+  }
+}
+
+// ---- The spin control ----
+
+TEST_F(Form1Test, TypedIndexIsTakenOnlyWhenAWholeNumberWithinTheRange) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  const struct {
+    const char* typed;
+    int32_t position;
+    const char* why;
+  } kCases[] = {
+      {"1", 1, "a block"},          {"2", 2, "Count"},          {"-1", -1, "the image"},
+      {"3", -1, "above Count"},     {"-2", -1, "below -1"},     {"0", 0, "first block"},
+      {"1.5", 0, "not whole"},      {"x", 0, "not a number"},   {"", 0, "empty"},
+      {"99999", 0, "far above"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Form->Edit3->setText(QString::fromLatin1(c.typed));
+    Enter(Form->Edit3);
+    EXPECT_EQ(Form->UpDown1->Position(), c.position) << c.typed;
+    EXPECT_EQ(Form->Edit3->text(), QString::number(c.position)) << "the edit shows the position";
+  }
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("a")) << "typing refreshes nothing";
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+TEST_F(Form1Test, ArrowKeysMoveTheIndexWithinTheRangeWithoutWrap) {
+  OpenWith({{"a", "1"}});
+  const struct {
+    int32_t from;
+    Qt::Key key;
+    int32_t to;
+    const char* why;
+  } kCases[] = {{0, Qt::Key_Up, 1, "up"},
+                {1, Qt::Key_Up, 1, "Count is the top"},
+                {0, Qt::Key_Down, -1, "down"},
+                {-1, Qt::Key_Down, -1, "-1 is the bottom"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    GoTo(c.from);
+    QTest::keyClick(Form->Edit3, c.key);
+    EXPECT_EQ(Form->UpDown1->Position(), c.to);
+  }
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("a")) << "the keyboard refreshes nothing";
+}
+
+TEST_F(Form1Test, ClickingAnArrowMovesTheIndexAndShowsTheNewOne) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  QToolButton* up = nullptr;
+  QToolButton* down = nullptr;
+  for (QToolButton* b : Form->UpDown1->findChildren<QToolButton*>())
+    (b->arrowType() == Qt::UpArrow ? up : down) = b;
+  ASSERT_TRUE(up != nullptr && down != nullptr);
+
+  QTest::mouseClick(up, Qt::LeftButton);
+  EXPECT_EQ(Form->UpDown1->Position(), 1);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("b")) << "the release shows the new index";
+  QTest::mouseClick(down, Qt::LeftButton);
+  QTest::mouseClick(down, Qt::LeftButton);
+  EXPECT_EQ(Form->UpDown1->Position(), -1);
+  EXPECT_EQ(Form->Edit2->text(), kNoteMinus1);
+}
+
+TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
+  constexpr int kBlocks = 40000;
+  TEntries entries;
+  entries.reserve(kBlocks);
+  // A blank ends each block, so that the box can wrap the view of all data quickly.
+  for (int i = 0; i < kBlocks; ++i) entries.emplace_back(std::to_string(i) + " ", "");
+  // The first block again at the end: the load's search for duplicates, which compares
+  // every pair of a list without any, then ends at its first comparison.
+  entries.back().first = "0 ";
+  OpenWith(entries);
+  EXPECT_EQ(Form->UpDown1->Max(), kBlocks);
+  const struct {
+    const char* typed;
+    QString edit1;
+    QString edit2;
+  } kCases[] = {{"35000", "35000 ", ""}, {"39998", "39998 ", ""}, {"40000", "", kNoteCount}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.typed);
+    Form->Edit3->setText(QString::fromLatin1(c.typed));
+    Enter(Form->Edit3);
+    Form->UpDown1MouseUp();
+    EXPECT_EQ(Form->UpDown1->Position(), QString::fromLatin1(c.typed).toInt());
+    EXPECT_EQ(Form->Edit1->text(), c.edit1);
+    EXPECT_EQ(Form->Edit2->text(), c.edit2);
+  }
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  40000"));
+}
+
+// ---- The error guard ----
+
+TEST_F(Form1Test, ErrorGuardShowsTheMessageAndReturns) {
+  bool after = false;
+  RunGuarded(Dialogs, [&] {
+    throw ERangeError("7 is not within the valid range of 0..3");
+    after = true;
+  });
+  EXPECT_FALSE(after);
+  RunGuarded(Dialogs, [] { throw 42; });
+  bool ran = false;
+  RunGuarded(Dialogs, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+  ASSERT_EQ(Dialogs.Events.size(), 2u);
+  EXPECT_EQ(Dialogs.Events[0], Error(QStringLiteral("7 is not within the valid range of 0..3")));
+  EXPECT_EQ(Dialogs.Events[1].Kind, TDialogEvent::Error);
+  EXPECT_FALSE(Dialogs.Events[1].Text.isEmpty()) << "an error without a message still shows";
+}
+
+// ---- The picture preview ----
+
+TEST_F(Form1Test, PreviewShowsPicturesNamedByTheCommentAtTheirOwnSize) {
+  const std::string bmp = Encoded(Solid({7, 5}, QColor(200, 20, 40)), "BMP");
+  const std::string jpeg = Encoded(Solid({12, 9}, QColor(20, 40, 200)), "JPG");
+  const std::string ico = Encoded(Solid({16, 16}, QColor(20, 200, 40)), "ICO");
+  const struct {
+    std::string comment;
+    const std::string& bytes;
+    QSize size;  // empty: no preview
+    const char* why;
+  } kCases[] = {
+      {"pic.bmp", bmp, {7, 5}, "bitmap"},
+      {"PIC.BMP", bmp, {7, 5}, "capitals"},
+      {"photo.jpg", jpeg, {12, 9}, "JPEG"},
+      {"dir/PHOTO.JPG", jpeg, {12, 9}, "JPEG in capitals, with a folder"},
+      {"icon.ico", ico, {16, 16}, "icon"},
+      {"photo.jpeg", jpeg, {}, "the four-letter JPEG extension"},
+      {"a.jpg/x", jpeg, {}, "a folder separator after the dot"},
+      {"a.jpg\\x", jpeg, {}, "a backslash after the dot"},
+      {"a.bmp:x", bmp, {}, "a drive colon after the dot"},
+      {"bmp", bmp, {}, "no dot"},
+      {"pic.png", bmp, {}, "not a preview extension"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{"text", "first"}, {c.bytes, c.comment}});
+    GoTo(1);
+    Form->UpDown1MouseUp();
+    EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+    const QPixmap shown = Form->Image1->pixmap();
+    if (c.size.isEmpty()) {
+      EXPECT_TRUE(shown.isNull());
+    } else {
+      EXPECT_EQ(shown.size(), c.size);
+      EXPECT_EQ(Form->Image1->size(), c.size) << "Image1 sizes itself to the picture";
+    }
+    EXPECT_EQ(PreviewLeftovers(), QStringList());
+  }
+}
+
+TEST_F(Form1Test, PreviewKeepsTheBitmapColoursAndGoesAtOtherIndexes) {
+  const QColor colour(200, 20, 40);
+  OpenWith({{Encoded(Solid({7, 5}, colour), "BMP"), "a.bmp"}, {"text", "b"}});
+  ASSERT_FALSE(Form->Image1->pixmap().isNull());
+  EXPECT_EQ(Form->Image1->pixmap().toImage().pixelColor(3, 2), colour);
+  for (const int32_t index : {1, -1, 2}) {
+    SCOPED_TRACE(index);
+    GoTo(0);
+    Form->UpDown1MouseUp();
+    ASSERT_FALSE(Form->Image1->pixmap().isNull());
+    GoTo(index);
+    Form->UpDown1MouseUp();
+    EXPECT_TRUE(Form->Image1->pixmap().isNull());
+  }
+}
+
+TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
+  OpenWith({{Encoded(Solid({7, 5}, Qt::red), "BMP"), "good.bmp"}});
+  ASSERT_FALSE(Form->Image1->pixmap().isNull());
+  GoTo(1);
+  Form->Edit1->setText(QStringLiteral("abc"));
+  Form->Edit2->setText(QStringLiteral("bad.BMP"));
+  Enter(Form->Edit1);
+
+  EXPECT_EQ(Entries().size(), 2u) << "the insert stands";
+  ASSERT_EQ(Dialogs.Events.size(), 1u) << "the error, not the success message";
+  EXPECT_EQ(Dialogs.Events[0].Kind, TDialogEvent::Error);
+  EXPECT_TRUE(Dialogs.Events[0].Text.startsWith(QStringLiteral("The bitmap could not be read")))
+      << Dialogs.Events[0].Text.toStdString();
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("abc"));
+  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("bad.BMP"));
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
+  EXPECT_TRUE(Form->Image1->pixmap().isNull());
+  EXPECT_EQ(PreviewLeftovers(), QStringList());
+}
+
+}  // namespace
+}  // namespace karometto::testing
