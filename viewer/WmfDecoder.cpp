@@ -149,6 +149,7 @@ QByteArray PlayToSvg(const std::string& bytes) {
 
 QImage DecodeWmf(const std::string& bytes) {
   if (bytes.empty()) throw DecodeFailure("the file is empty");
+  CheckWmfBitmaps(bytes);
   QByteArray svg;
   {
     std::lock_guard<std::mutex> lock(gWmfMutex);

@@ -166,29 +166,20 @@ std::string MakeWmf(const WmfContent& content) {
     record(0x0521, parameters);                  // TEXTOUT length string y x
   }
   if (const QRect& to = content.bitmap; !to.isEmpty()) {
-    // dib := BITMAPINFOHEADER(40 bytes) rows, bottom row first, each padded to 4 bytes
-    LittleEndianWriter dib;
-    for (std::uint32_t v : {40u, 2u, 2u}) dib.U32(v);  // size width height
-    dib.U16(1);                                      // planes
-    dib.U16(24);                                     // bits per pixel
-    for (int i = 0; i < 6; ++i) dib.U32(0);          // no compression, sizes and palette unset
-    for (int row = 0; row < 2; ++row) {
-      for (int x = 0; x < 2; ++x) {
-        const QColor c = content.bitmapColour;
-        for (int channel : {c.blue(), c.green(), c.red()}) dib.U8(static_cast<std::uint8_t>(channel));
-      }
-      dib.U16(0);
-    }
+    const std::string dib = Dib(content.bitmapColour);
     std::vector<std::uint16_t> parameters{0x0020, 0x00CC, 0,  // SRCCOPY, colours given as RGB
                                           2, 2, 0, 0,         // source height width y x
                                           std::uint16_t(to.height()), std::uint16_t(to.width()),
                                           std::uint16_t(to.y()), std::uint16_t(to.x())};
-    for (size_t i = 0; i < dib.Size(); i += 2) {
-      const auto& b = dib.Result();
-      parameters.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(b[i]) |
-                                                      static_cast<unsigned char>(b[i + 1]) << 8));
+    for (size_t i = 0; i < dib.size(); i += 2) {
+      parameters.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(dib[i]) |
+                                                      static_cast<unsigned char>(dib[i + 1]) << 8));
     }
     record(0x0F43, parameters);  // STRETCHDIB
+  }
+  if (!content.records.empty()) {
+    records.Bytes(content.records);
+    maxRecord = std::max(maxRecord, static_cast<std::uint32_t>(content.records.size() / 2));
   }
   record(0x0000, {});  // EOF
 
@@ -211,6 +202,33 @@ std::string MakeWmf(const WmfContent& content) {
   out.U16(0);
   out.Bytes(records.Result());
   return out.Result();
+}
+
+std::string WmfRecord(std::uint16_t function, const std::string& parameters) {
+  LittleEndianWriter out;
+  out.U32(static_cast<std::uint32_t>(3 + (parameters.size() + 1) / 2));
+  out.U16(function);
+  out.Bytes(parameters);
+  if (parameters.size() % 2 != 0) out.U8(0);
+  return out.Result();
+}
+
+// dib := BITMAPINFOHEADER rows, bottom row first, each padded to 4 bytes
+// BITMAPINFOHEADER := size:u32 width:i32 height:i32 planes:u16 bits:u16 compression:u32
+//                     imagesize:u32 xppm:i32 yppm:i32 used:u32 important:u32   (40 bytes)
+std::string Dib(QColor colour, std::uint32_t headerSize) {
+  LittleEndianWriter dib;
+  for (std::uint32_t v : {headerSize, 2u, 2u}) dib.U32(v);
+  dib.U16(1);
+  dib.U16(24);
+  for (int i = 0; i < 6; ++i) dib.U32(0);
+  for (int row = 0; row < 2; ++row) {
+    for (int x = 0; x < 2; ++x) {
+      for (int channel : {colour.blue(), colour.green(), colour.red()}) dib.U8(static_cast<std::uint8_t>(channel));
+    }
+    dib.U16(0);
+  }
+  return dib.Result();
 }
 
 // emf := header record* eof, each record := type:u32 size:u32(bytes) fields

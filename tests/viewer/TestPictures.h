@@ -46,7 +46,8 @@ enum class JpegInk { kRgb, kGrey, kCmykAdobe, kCmykPlain };
 std::string SolidJpeg(QSize size, QColor fill, JpegInk ink);
 
 // WmfContent describes a Windows metafile for MakeWmf(): a `fill` rectangle over the whole
-// picture with an `ellipse` inside it, optionally text and a stretched bitmap on top.
+// picture with an `ellipse` inside it, optionally text, a stretched bitmap and raw records
+// on top.
 struct WmfContent {
   int width = 100;  // logical units, 96 per inch
   int height = 100;
@@ -56,9 +57,17 @@ struct WmfContent {
   std::string text;       // raw bytes written near the left edge, when not empty
   QRect bitmap;           // where a solid 2 x 2 bitmap is stretched to, when not empty
   QColor bitmapColour = Qt::black;
+  std::string records;  // raw records placed last, before the end record
 };
 
 std::string MakeWmf(const WmfContent& content);
+
+// WmfRecord() is one raw metafile record: size in words, function, parameters.
+std::string WmfRecord(std::uint16_t function, const std::string& parameters);
+
+// Dib() is a device-independent bitmap of 2 x 2 pixels of `colour` whose header claims
+// `headerSize` bytes (40 is right).
+std::string Dib(QColor colour, std::uint32_t headerSize = 40);
 
 // An enhanced metafile of `width` x `height` device pixels, filled with a `fill` rectangle.
 // Without `withEof` the end record is left off.
