@@ -1,0 +1,90 @@
+// Writes the input to a file with one picture extension and loads it with LoadPicture().
+// Built once per kind: KAROMETTO_FUZZ_EXTENSION is "bmp", "ico", "jpg", "wmf" or "emf".
+//
+// A decoder may refuse the input with EPictureError; anything else it raises, and any
+// crash, is a finding. A picture it returns is not null and keeps within the decoders'
+// size limits.
+#include <QGuiApplication>
+#include <QImage>
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "PictureDecoders.h"
+#include "PictureLoader.h"
+
+#ifndef KAROMETTO_FUZZ_EXTENSION
+#error "KAROMETTO_FUZZ_EXTENSION names the kind of picture"
+#endif
+
+using namespace karometto;
+using karometto::fuzz::Require;
+
+namespace {
+
+constexpr std::string_view kExtension = KAROMETTO_FUZZ_EXTENSION;
+constexpr bool kMetafile = kExtension == "wmf" || kExtension == "emf";
+
+std::filesystem::path gPictureFile;  // rewritten for each input
+
+void RemovePictureFile() {
+  std::error_code ignored;
+  std::filesystem::remove(gPictureFile, ignored);
+}
+
+void WriteInput(const uint8_t* Data, size_t Size) {
+  std::FILE* out = std::fopen(gPictureFile.c_str(), "wb");
+  Require(out != nullptr, "the picture file can be written");
+  const bool written = std::fwrite(Data, 1, Size, out) == Size;
+  Require(std::fclose(out) == 0 && written, "the picture file is written whole");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef KAROMETTO_FUZZ_EMF2SVG
+  setenv("KAROMETTO_EMF2SVG", KAROMETTO_FUZZ_EMF2SVG, 0);  // the helper of this build
+#endif
+  // Qt keeps references to its arguments; the fuzzer's own stay with the fuzzer.
+  static int argc = 1;
+  static char name[] = "karometto-fuzz";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication application(argc, argv);
+
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-fuzz-XXXXXX." +
+                        std::string(kExtension);
+  const int fd = mkstemps(pattern.data(), static_cast<int>(kExtension.size()) + 1);
+  Require(fd >= 0, "a temporary picture file can be made");
+  close(fd);
+  gPictureFile = pattern;
+  std::atexit(RemovePictureFile);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  WriteInput(Data, Size);
+  QImage picture;
+  try {
+    picture = LoadPicture(gPictureFile);
+  } catch (const EPictureError&) {
+    return 0;
+  }
+  Require(!picture.isNull(), "a loaded picture is not null");
+  if (kMetafile) {
+    Require(picture.width() <= pictures::kMaxMetafileSide && picture.height() <= pictures::kMaxMetafileSide,
+            "a metafile is drawn at most kMaxMetafileSide pixels a side");
+  } else {
+    Require(int64_t{picture.width()} * picture.height() <= pictures::kMaxPicturePixels,
+            "a raster picture has at most kMaxPicturePixels pixels");
+  }
+  return 0;
+}
