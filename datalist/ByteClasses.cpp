@@ -20,13 +20,22 @@ const std::array<uint8_t, 256>& ByteClassTable() {
   return table;
 }
 
+const std::array<uint8_t, 256>& ByteIndexTable() {
+  static const std::array<uint8_t, 256> table = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((ByteClassTable()[v] & 31) << 1);
+    return t;
+  }();
+  return table;
+}
+
 // The rules for one position, given the parities before it, the byte's class and whether
 // the next byte exists and is a trail byte.
 const TStepTable& ByteStepTable() {
   static const TStepTable table = [] {
     TStepTable t{};
     for (int state = 0; state < 4; ++state)
-      for (int f = 0; f < 16; ++f)
+      for (int f = 0; f < 32; ++f)
         for (int nextTrail = 0; nextTrail < 2; ++nextTrail) {
           const bool pairOdd = state & 1, leadOdd = state & 2;
           const bool isLead = f & kClassLead, isTrail = f & kClassTrail;
@@ -47,8 +56,9 @@ const TStepTable& ByteStepTable() {
             binary = !nextTrail;  // a lead byte by the system rule
           }
           const int next = (pair && !pairOdd ? 1 : 0) | (isLead && !leadOdd ? 2 : 0);
-          t[(state << 5) | (f << 1) | nextTrail] =
-              static_cast<uint8_t>(type | (binary ? 4 : 0) | next << 3);
+          const bool dot = binary || (f & kClassControl);
+          t[(state << 6) | (f << 1) | nextTrail] = static_cast<uint8_t>(
+              type | (binary ? kStepBinary : 0) | (dot ? kStepDot : 0) | next << 6);
         }
     return t;
   }();
@@ -93,7 +103,7 @@ int32_t TextCharPos(uint8_t Byte, const std::string& Text, int32_t Start) {
   // no pair: there the run of pairs starts afresh, so the walk can begin there.
   int32_t p = Start - 1;
   while (p > 0 && IsPair(d, length, p - 1)) --p;
-  detail::TByteWalker walker(d, length);
+  detail::TByteWalker walker(d, length, p);
   for (; p < length; ++p) {
     const detail::TByteInfo info = walker.Info(p);
     if (p + 1 >= Start && d[p] == Byte && info.Type == kSingleByte) return p + 1;

@@ -31,7 +31,7 @@ constexpr auto kHexPairs = [] {
 }();
 
 void WriteAddress(char* At, uint32_t Address) {
-  for (int i = 7; i >= 0; --i, Address >>= 4) At[i] = kHexDigits[Address & 15];
+  for (int i = 3; i >= 0; --i, Address >>= 8) std::memcpy(At + 2 * i, &kHexPairs[2 * (Address & 255)], 2);
 }
 
 // Writes Lines dump lines of the bytes d[0..n) into Out (room for Lines * 78 bytes);
@@ -45,26 +45,26 @@ void WriteLines(const uint8_t* d, int32_t n, uint32_t FirstAddress, int First, i
     line[77] = '\n';
     return line;
   }();
-  const auto& classes = detail::ByteClassTable();
   detail::TByteWalker walker(d, n);
-  int64_t i = 0;  // next byte of the block
+  int32_t i = 0;  // next byte of the block
   for (int64_t k = 0; k < Lines; ++k) {
     char* line = Out + k * kDumpLineLength;
     std::memcpy(line, kBlankLine.data(), kDumpLineLength);
     WriteAddress(line, FirstAddress + static_cast<uint32_t>(k * kBytesPerLine));
-    for (int c = k == 0 ? First : 0; c < kBytesPerLine && i < n; ++c, ++i) {
+    const int from = k == 0 ? First : 0;
+    const int to = static_cast<int>(std::min<int64_t>(kBytesPerLine, from + int64_t{n} - i));
+    if (from <= 8 && to > 8) line[kSeparator] = '-';
+    char* hex = line + kHexColumn;
+    char* chars = line + kCharColumn;
+    for (int c = from; c < to; ++c, ++i) {
       const uint8_t b = d[i];
-      const detail::TByteInfo info = walker.Info(static_cast<int32_t>(i));
-      std::memcpy(line + kHexColumn + 3 * c, &kHexPairs[2 * b], 2);
-      if (c == 8) line[kSeparator] = '-';
-      char* ch = line + kCharColumn + c;
-      if (info.Binary || (classes[b] & detail::kClassControl)) {
-        *ch = '.';
-      } else if (info.Type == kTrailByte && c == 0) {
-        // shown with its first byte at the end of the line before
-      } else {
-        *ch = static_cast<char>(b);
-        if (info.Type == kLeadByte && c == kBytesPerLine - 1) line[kTail] = static_cast<char>(d[i + 1]);
+      const uint8_t step = walker.Step(i);
+      std::memcpy(hex + 3 * c, &kHexPairs[2 * b], 2);
+      chars[c] = (step & detail::kStepDot) ? '.' : static_cast<char>(b);
+      if ((step & 3) != kSingleByte && (c == 0 || c == kBytesPerLine - 1)) {
+        // A character split by the line end stands whole at the end of the first line.
+        if ((step & 3) == kTrailByte && c == 0) chars[c] = ' ';
+        if ((step & 3) == kLeadByte && c == kBytesPerLine - 1) line[kTail] = static_cast<char>(d[i + 1]);
       }
     }
   }

@@ -113,7 +113,8 @@ void AppendDotText(std::string& Out, const TDataBlock& Block, size_t Limit) {
   const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Block.Size), Limit));
   char* at = Grow(Out, static_cast<size_t>(n));
   TByteWalker walker(d, Block.Size);
-  for (int32_t j = 0; j < n; ++j) at[j] = walker.Info(j).Binary ? '.' : static_cast<char>(d[j]);
+  for (int32_t j = 0; j < n; ++j)
+    at[j] = (walker.Step(j) & detail::kStepBinary) ? '.' : static_cast<char>(d[j]);
 }
 
 int HexValue(uint8_t c) {
