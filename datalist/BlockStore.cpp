@@ -5,6 +5,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -125,6 +128,13 @@ void TBlockStore::Adopt(int32_t Count, int32_t Size, int32_t* Offsets, uint8_t* 
   FData[Size + 1] = 0;
 }
 
+void TBlockStore::Swap(TBlockStore& Other) noexcept {
+  std::swap(FCount, Other.FCount);
+  std::swap(FData, Other.FData);
+  std::swap(FSize, Other.FSize);
+  std::swap(FOffsets, Other.FOffsets);
+}
+
 int32_t TBlockStore::IndexOf(const uint8_t* Data, int32_t Size) const {
   const int32_t n = Data != nullptr && Size > 0 ? Size : 0;
   for (int32_t i = 0; i < FCount; ++i) {
@@ -140,10 +150,16 @@ bool TBlockStore::Equal(int32_t A, int32_t B) const {
          (n == 0 || std::memcmp(FData + FOffsets[A], FData + FOffsets[B], static_cast<size_t>(n)) == 0);
 }
 
+// One pass with a hash set instead of a comparison of every pair: a loaded list of many
+// blocks is checked in time linear in its size.
 bool TBlockStore::HasDuplicates() const {
-  for (int32_t i = 0; i < FCount - 1; ++i)
-    for (int32_t j = FCount - 1; j > i; --j)
-      if (Equal(i, j)) return true;
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    const std::string_view bytes(reinterpret_cast<const char*>(FData + FOffsets[i]),
+                                 static_cast<size_t>(BlockSize(i)));
+    if (!seen.insert(bytes).second) return true;
+  }
   return false;
 }
 

@@ -59,6 +59,9 @@ class TBlockStore {
   // with Size + 2 bytes whose last two the store sets to zero.
   void Adopt(int32_t Count, int32_t Size, int32_t* Offsets, uint8_t* Data);
 
+  // Swap() exchanges the contents of two stores.
+  void Swap(TBlockStore& Other) noexcept;
+
   // IndexOf() returns the index of the first block equal to (Data, Size), or -1.
   int32_t IndexOf(const uint8_t* Data, int32_t Size) const;
 

@@ -51,14 +51,13 @@ void TInfoList::FitComments() {
 void TInfoList::LoadFromStream(TStream* Stream) {
   if (Stream->Size() - Stream->Position() < kSmallestInfoListImage) return;
   DoChange();
-  if (ReadListImage(*Stream, kInfoListName, kSmallestListImage, Store)) {
-    // Whatever the comment image holds, there is one comment per block afterwards.
-    try {
-      FComments->LoadFromStream(Stream);
-    } catch (...) {
-      FitComments();
-      throw;
-    }
+  TBlockStore blocks;
+  if (ReadListImage(*Stream, kInfoListName, kSmallestListImage, blocks)) {
+    // The comments are read before the blocks are taken over, so that a read error in
+    // either leaves the list as it was. A refused comment image keeps the comments there
+    // were; either way there is one comment per block afterwards.
+    FComments->LoadFromStream(Stream);
+    Store.Swap(blocks);
     FitComments();
   }
   if (!FAllowOverlapping && HasDuplicates()) FAllowOverlapping = true;
