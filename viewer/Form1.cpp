@@ -99,6 +99,8 @@ void TForm1::CreateControls() {
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  // Breaking anywhere keeps long lines without blanks (all data in one run) fast to lay out.
+  RichEdit1->setWordWrapMode(QTextOption::WrapAnywhere);
   CheckBox1 = Place(new QCheckBox(QStringLiteral("バイナリ表記文字列"), this), "CheckBox1", 104, 8,
                     121, 17);
   RadioButton1 = Place(new QRadioButton(QStringLiteral("テキスト表示"), this), "RadioButton1",

@@ -1,21 +1,44 @@
 #include "UpDown.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QToolButton>
 
+#include <functional>
 #include <limits>
 
 namespace karometto {
+namespace {
+
+// An arrow that reports the release of the mouse after its click has moved the position.
+class TArrowButton : public QToolButton {
+ public:
+  TArrowButton(QWidget* Parent, std::function<void()> Released)
+      : QToolButton(Parent), FReleased(std::move(Released)) {}
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* Event) override {
+    QToolButton::mouseReleaseEvent(Event);  // clicked, and so the step, comes first
+    FReleased();
+  }
+
+ private:
+  std::function<void()> FReleased;
+};
+
+}  // namespace
 
 TUpDown::TUpDown(QLineEdit* Associate, QWidget* Parent)
-    : QWidget(Parent), FAssociate(Associate), FUp(new QToolButton(this)), FDown(new QToolButton(this)) {
+    : QWidget(Parent),
+      FAssociate(Associate),
+      FUp(new TArrowButton(this, [this] { emit MouseUp(); })),
+      FDown(new TArrowButton(this, [this] { emit MouseUp(); })) {
   for (QToolButton* button : {FUp, FDown}) {
     button->setArrowType(button == FUp ? Qt::UpArrow : Qt::DownArrow);
     button->setAutoRepeat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    connect(button, &QToolButton::released, this, &TUpDown::MouseUp);
   }
   // The arrows share the control's height, one above the other.
   FUp->setGeometry(0, 0, 16, 10);
