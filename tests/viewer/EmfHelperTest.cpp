@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <optional>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace karometto {
@@ -112,6 +117,48 @@ TEST(EmfHelper, HelperRunsUnderAnAddressSpaceLimit) {
   const auto emf = folder.Write("a.emf", testing::SolidEmf(10, 10, Qt::red));
   const Outcome outcome = LoadWith(WriteScript(folder, "tells-limit", "echo \"limit $(ulimit -v)\" >&2; exit 1"), emf);
   EXPECT_NE(outcome.message.find("limit 1048576"), std::string::npos) << outcome.message;  // KiB
+}
+
+// Sends file descriptor 2 to `file` for the life of the object.
+class StderrToFile {
+ public:
+  explicit StderrToFile(const std::filesystem::path& file) : saved_(dup(2)) {
+    std::fflush(stderr);
+    const int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(target, 2);
+    close(target);
+  }
+  ~StderrToFile() {
+    std::fflush(stderr);
+    dup2(saved_, 2);
+    close(saved_);
+  }
+  StderrToFile(const StderrToFile&) = delete;
+  StderrToFile& operator=(const StderrToFile&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Qt SVG and QFont complain on stderr about drawings like these; the picture is drawn anyway
+// and the complaints are of no use to the person looking at it.
+TEST(EmfHelper, QtWarningsAboutTheDrawingStayOffStderr) {
+  testing::ScratchFolder folder;
+  const auto emf = folder.Write("a.emf", testing::SolidEmf(10, 10, Qt::red));
+  const auto helper = WriteScript(folder, "odd-svg",
+                                  "echo \"<svg xmlns='http://www.w3.org/2000/svg' width='20' height='10'>"
+                                  "<rect fill='url(#missing)' width='5' height='5'/>"
+                                  "<text font-size='-3'>x</text></svg>\"");
+  const auto log = folder.Path("stderr.txt");
+  Outcome outcome;
+  {
+    StderrToFile capture(log);
+    outcome = LoadWith(helper, emf);
+  }
+  EXPECT_EQ(outcome.message, "");
+  std::ostringstream written;
+  written << std::ifstream(log).rdbuf();
+  EXPECT_EQ(written.str(), "");
 }
 
 // The real helper checks the header itself and says why it refuses.
