@@ -85,7 +85,7 @@ TEST(DataFile, ADamagedFileIsKeptBesideTheNewOne) {
   } kCases[] = {
       {"not a data file at all, just some text", 0, "garbage"},
       {image.substr(0, image.size() - 3), 2, "cut in the comments: the blocks load"},
-      {image.substr(0, 50), 0, "cut in the blocks' data"},
+      {image.substr(0, 50), 0, "too short for the blocks and a comment list"},
       {badComments, 2, "damaged comments: the blocks load, the comments do not"},
       {image + "tail", 2, "bytes behind the image"},
       {"", 0, "an empty file"},
