@@ -48,6 +48,11 @@ void WriteInput(const uint8_t* Data, size_t Size) {
 
 }  // namespace
 
+// Qt draws text through fontconfig, which refers to the parts of a character set by their
+// offset from the set, not by pointer: LeakSanitizer cannot follow them and reports sets
+// that are still in use as leaks (a set held by a global variable is reported too).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
 #ifdef KAROMETTO_FUZZ_EMF2SVG
