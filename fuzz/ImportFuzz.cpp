@@ -6,7 +6,8 @@
 //   mode bit 0 set:   parameters := count:int32le length:int32le, taken as they are
 // The blocks must join to the content (a prefix of it when count limits them); every block
 // but the last has the chunk length, or one byte more when its last byte is a CR or a lead
-// byte that the next byte completes; no block is empty.
+// byte that the next byte completes. Since those extra bytes move the cuts, the last blocks
+// may hold less than a chunk, or nothing at all, once the content is used up.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -59,12 +60,15 @@ void CheckCut(L& List, const TParameters& P) {
   size_t at = 0;
   for (int32_t i = 0; i < List.Count(); ++i) {
     const TDataBlock block = List.Storage().Block(i);
-    Require(block.Size > 0, "no block is empty");
     Require(View(block) == content.substr(at, static_cast<size_t>(block.Size)),
             "the blocks follow the content");
     const size_t start = at;
     at += static_cast<size_t>(block.Size);
     if (P.Count == 0 || i == List.Count() - 1) continue;
+    if (content.size() - start < static_cast<size_t>(P.Length)) {
+      Require(at == content.size(), "a block that meets the end holds the rest, maybe nothing");
+      continue;
+    }
     Require(block.Size == P.Length || block.Size == P.Length + 1, "blocks have the chunk length");
     const int32_t last = P.Length - 1;
     const bool more = start + static_cast<size_t>(P.Length) < content.size();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "datalist/ByteClasses.h"
 #include "datalist/Notation.h"
 #include "infolist/InfoList.h"
 #include "platform/MemoryStream.h"
@@ -18,6 +19,14 @@ using namespace karometto;
 using namespace karometto::fuzz;
 
 namespace {
+
+// A comment as GetBlock gives it: its binary notation when it holds a binary byte.
+std::string AsGiven(const std::string& Comment) {
+  const karometto::TDataBlock bytes = karometto::BlockOf(Comment);
+  return karometto::ContainsBinary(bytes.Data, bytes.Size) ? karometto::DataToText(bytes, false)
+                                                           : Comment;
+}
+
 
 struct TEntry {
   std::string Block;
@@ -86,6 +95,7 @@ void Edit(FuzzedDataProvider& In, TInfoList& List, TModel& Model) {
         const int32_t to = In.ConsumeIntegralInRange(0, count - 1);
         List.Move(from, to);
         TEntry moved = Model[static_cast<size_t>(from)];
+        if (from != to) moved.Comment = AsGiven(moved.Comment);
         Model.erase(Model.begin() + from);
         Model.insert(Model.begin() + to, std::move(moved));
       }
@@ -95,6 +105,14 @@ void Edit(FuzzedDataProvider& In, TInfoList& List, TModel& Model) {
         const int32_t a = In.ConsumeIntegralInRange(0, count - 1);
         const int32_t b = In.ConsumeIntegralInRange(0, count - 1);
         List.Exchange(a, b);
+        if (a != b) {
+          // Exchange moves the block from a to b, then, unless they are neighbours, the
+          // block from b back to a; a moved block is inserted with its comment as GetBlock
+          // gives it.
+          Model[static_cast<size_t>(a)].Comment = AsGiven(Model[static_cast<size_t>(a)].Comment);
+          if (a < b - 1 || a > b + 1)
+            Model[static_cast<size_t>(b)].Comment = AsGiven(Model[static_cast<size_t>(b)].Comment);
+        }
         std::swap(Model[static_cast<size_t>(a)], Model[static_cast<size_t>(b)]);
       }
       break;
