@@ -14,6 +14,7 @@ packages=(
   fonts-ipafont-gothic                        # the window's Japanese fonts
   xvfb xauth                                  # a display for machines without one
   xxd bc time                                 # comparisons in bench/
+  clang libclang-rt-14-dev llvm-14            # fuzzing with libFuzzer (fuzz/run.sh)
 )
 
 missing=()
