@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "datalist/ByteTestSupport.h"
 #include "datalist/ByteClasses.h"
 #include "datalist/Dump.h"
 
@@ -19,20 +20,10 @@ using namespace std::string_literals;
 
 // ---- helpers ---------------------------------------------------------------------
 
-const uint8_t* Ptr(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-int Len(const std::string& s) { return static_cast<int>(s.size()); }
-
-std::string Hex(const std::string& s) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (i > 0) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return "[" + out + "]";
-}
+using testing::BlocksOf;
+using testing::Hex;
+using testing::Len;
+using testing::Ptr;
 
 // Shows the control bytes of a dump so that a failing comparison can be read.
 std::string Visible(const std::string& dump) {
@@ -118,16 +109,7 @@ const std::string kAlphabet =
     "\x00\x09\x0A\x0D\x20\x2D\x41\x5C\x61\x7E\x7F\x80\x81\x88\x9F\xA0\xE0\xFC\xFD\xFF"s;
 
 std::vector<std::string> RandomBlocks(int count, int maxLength, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> blocks;
-  for (int i = 0; i < count; ++i) {
-    std::string b(random() % (maxLength + 1), '\0');
-    const bool anyByte = i % 3 == 0;
-    for (char& c : b)
-      c = anyByte ? static_cast<char>(random()) : kAlphabet[random() % kAlphabet.size()];
-    blocks.push_back(b);
-  }
-  return blocks;
+  return testing::RandomBlocks(count, maxLength, seed, kAlphabet);
 }
 
 const uint32_t kStarts[] = {0, 5, 15, 16, 0x10F, 0x7FFFFFF0, 8, 9, 1};
@@ -314,12 +296,6 @@ TEST(DumpReader, RoundTripsAtManyStartAddresses) {
 }
 
 // ---- array form ----------------------------------------------------------------------
-
-std::vector<TDataBlock> BlocksOf(const std::vector<std::string>& pieces) {
-  std::vector<TDataBlock> blocks;
-  for (const std::string& p : pieces) blocks.push_back(BlockOf(p));
-  return blocks;
-}
 
 TEST(DumpArray, PiecesAreJoinedBeforeDumping) {
   const struct {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datalist/ByteTestSupport.h"
 #include "datalist/ByteClasses.h"
 #include "datalist/Notation.h"
 
@@ -21,20 +22,10 @@ using namespace std::string_literals;
 
 // ---- helpers ---------------------------------------------------------------------
 
-const uint8_t* Ptr(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
-int Len(const std::string& s) { return static_cast<int>(s.size()); }
-
-std::string Hex(const std::string& s) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const auto b = static_cast<uint8_t>(s[i]);
-    if (i > 0) out += ' ';
-    out += kDigits[b >> 4];
-    out += kDigits[b & 15];
-  }
-  return "[" + out + "]";
-}
+using testing::BlocksOf;
+using testing::Hex;
+using testing::Len;
+using testing::Ptr;
 
 // Decode() runs TextToData and releases its block; an unsound block (a null pointer with a
 // size or the other way round, or more bytes than the text) comes back as a marker.
@@ -161,16 +152,7 @@ const std::string kAlphabet =
     "\x00\x09\x0A\x0D\x20\x41\x5C\x7E\x7F\x80\x81\x88\x9F\xA0\xE0\xFC\xFD\xFF"s;
 
 std::vector<std::string> RandomBlocks(int count, int maxLength, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::string> blocks;
-  for (int i = 0; i < count; ++i) {
-    std::string b(random() % (maxLength + 1), '\0');
-    const bool anyByte = i % 3 == 0;
-    for (char& c : b)
-      c = anyByte ? static_cast<char>(random()) : kAlphabet[random() % kAlphabet.size()];
-    blocks.push_back(b);
-  }
-  return blocks;
+  return testing::RandomBlocks(count, maxLength, seed, kAlphabet);
 }
 
 // ---- worked examples ---------------------------------------------------------------
@@ -267,7 +249,7 @@ TEST(NotationWriters, EmptyBlocksGiveEmptyStrings) {
   const TDataBlock kEmpty[] = {
       {nullptr, 0}, {nullptr, 5}, {BlockOf(bytes).Data, 0}, {BlockOf(bytes).Data, -2}};
   for (const TDataBlock& b : kEmpty) {
-    SCOPED_TRACE(testing::Message() << "size " << b.Size << (b.Data ? "" : ", no data"));
+    SCOPED_TRACE(::testing::Message() << "size " << b.Size << (b.Data ? "" : ", no data"));
     EXPECT_EQ(DataToText(b, false), "");
     EXPECT_EQ(DataToText(b, true), "");
     EXPECT_EQ(DataToPlainText(b), "");
@@ -411,12 +393,6 @@ TEST(NotationRoundTrip, ShortAndRandomBlocks) {
 }
 
 // ---- array forms -----------------------------------------------------------------
-
-std::vector<TDataBlock> BlocksOf(const std::vector<std::string>& pieces) {
-  std::vector<TDataBlock> blocks;
-  for (const std::string& p : pieces) blocks.push_back(BlockOf(p));
-  return blocks;
-}
 
 TEST(NotationArrays, EachPieceIsConvertedOnItsOwn) {
   const struct {
