@@ -27,13 +27,8 @@ constexpr int kMaxMetafileSide = 4096;
 QImage DecodeBitmap(const std::filesystem::path& file);
 QImage DecodeIcon(const std::filesystem::path& file);
 QImage DecodeJpeg(const std::string& bytes);
-QImage DecodeWmf(const std::string& bytes);
+QImage DecodeWmf(const std::filesystem::path& file);
 QImage DecodeEmf(const std::filesystem::path& file);
-
-// CheckWmfBitmaps() raises DecodeFailure when a bitmap record of the Windows metafile
-// `bytes` holds a bitmap header libwmf cannot read (it would loop forever on it). Headers
-// too short or damaged to reach the records are left for libwmf to refuse.
-void CheckWmfBitmaps(const std::string& bytes);
 
 // MendWmfSvg() turns libwmf's SVG output into a document Qt SVG reads as meant: it declares
 // the svg and xlink namespaces, reads the raw 8-bit text as Latin-1 and escapes it, and

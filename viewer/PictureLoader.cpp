@@ -79,7 +79,7 @@ QImage Decode(PictureKind kind, const std::filesystem::path& file) {
     case PictureKind::kBitmap: return pictures::DecodeBitmap(file);
     case PictureKind::kIcon: return pictures::DecodeIcon(file);
     case PictureKind::kJpeg: return pictures::DecodeJpeg(ReadFileBytes(file));
-    case PictureKind::kWmf: return pictures::DecodeWmf(ReadFileBytes(file));
+    case PictureKind::kWmf: return pictures::DecodeWmf(file);
     case PictureKind::kEmf: return pictures::DecodeEmf(file);
   }
   throw DecodeFailure("no decoder");
