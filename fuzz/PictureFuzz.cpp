@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 #ifdef KAROMETTO_FUZZ_EMF2SVG
   setenv("KAROMETTO_EMF2SVG", KAROMETTO_FUZZ_EMF2SVG, 0);  // the helper of this build
 #endif
+#ifdef KAROMETTO_FUZZ_WMF2SVG
+  setenv("KAROMETTO_WMF2SVG", KAROMETTO_FUZZ_WMF2SVG, 0);
+#endif
   // Qt keeps references to its arguments; the fuzzer's own stay with the fuzzer.
   static int argc = 1;
   static char name[] = "karometto-fuzz";
