@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz/run.sh SECONDS [TARGET...]: builds the fuzz targets with clang in their own folder
-# ($KAROMETTO_FUZZ_BUILD, default build-fuzz/), makes the seed corpus and runs each target
+# ($KAROMETTO_FUZZ_BUILD, default build-fuzz/), makes the starting corpus and runs each target
 # (or the TARGETs named) for SECONDS seconds, one after the other. Prints one line per
 # target, then "N passed, M failed", and exits non-zero when a target failed.
 #
