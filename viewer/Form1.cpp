@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -201,7 +202,8 @@ void TForm1::LoadDataFile() {
   FDataFileDamaged = !TInfoList::IsWholeImage(&file);
   InfoList1->LoadFromStream(&file);
   if (FDataFileDamaged)
-    FDialogs.ShowMessage(QStringLiteral("データファイル\r\n\r\n") + ToQString(FDataFile.string()) +
+    FDialogs.ShowMessage(QStringLiteral("データファイル\r\n\r\n") +
+                         QFile::decodeName(QByteArray::fromStdString(FDataFile.string())) +
                          QStringLiteral("\r\n\r\nを読み込めませんでした。このファイルは消さずに、"
                                         "次の保存の前に名前を変えて残します。"));
 }
