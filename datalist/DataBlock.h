@@ -26,6 +26,10 @@ struct TInfoBlock {
   std::string Comment;
 };
 
+// CopyBlock() returns a copy of Block's bytes owned by the caller (FreeData): Size + 2
+// bytes are allocated, the last two zero. Raises std::bad_alloc.
+TDataBlock CopyBlock(const TDataBlock& Block);
+
 // FreeData() releases the bytes of a block handed out as a copy and leaves the block
 // empty. Releasing an empty block does nothing; never call it on a view.
 void FreeData(TDataBlock& Block);

@@ -1,7 +1,4 @@
 // TDataList: creation, access, editing, duplicate control, assignment and notification.
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "datalist/DataList.h"
 #include "datalist/ListAlgorithms.h"
@@ -53,15 +50,7 @@ void TDataList::SetOffset(int32_t Index, int32_t Value) {
   Store.SetOffset(Index, Value);
 }
 
-TDataBlock TDataList::CopyData(int32_t Index) {
-  const TDataBlock view = GetData(Index);
-  auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(view.Size) + 2));
-  if (copy == nullptr) throw std::bad_alloc();
-  if (view.Size > 0) std::memcpy(copy, view.Data, static_cast<size_t>(view.Size));
-  copy[view.Size] = 0;
-  copy[view.Size + 1] = 0;
-  return {copy, view.Size};
-}
+TDataBlock TDataList::CopyData(int32_t Index) { return CopyBlock(GetData(Index)); }
 
 void TDataList::InsertData(int32_t Index, const TDataBlock& Block) {
   CheckRange(Index, 0, Count());

@@ -1,8 +1,5 @@
 // TInfoList: creation, properties, access, editing with comments, duplicate control,
 // assignment and notification.
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "datalist/ListAlgorithms.h"
 #include "infolist/InfoList.h"
@@ -101,12 +98,7 @@ void TInfoList::SetOffset(int32_t Index, int32_t Value) {
 
 TInfoBlock TInfoList::CopyData(int32_t Index) {
   TInfoBlock block = GetBlock(Index);
-  auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(block.Size) + 2));
-  if (copy == nullptr) throw std::bad_alloc();
-  if (block.Size > 0) std::memcpy(copy, block.Data, static_cast<size_t>(block.Size));
-  copy[block.Size] = 0;
-  copy[block.Size + 1] = 0;
-  block.Data = copy;
+  block.Data = CopyBlock({block.Data, block.Size}).Data;
   return block;
 }
 
