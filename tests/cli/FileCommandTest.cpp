@@ -1,0 +1,419 @@
+// The data file commands of karometto-cli, run as a user runs them: output bytes, exit
+// status, the file afterwards (read back with TInfoList), and files left alone on errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CliRun.h"
+#include "datalist/DataList.h"
+#include "infolist/InfoList.h"
+#include "platform/CodePageText.h"
+#include "platform/FileStream.h"
+#include "support/TempDir.h"
+
+namespace karometto {
+namespace {
+
+using namespace std::string_literals;
+using std::filesystem::path;
+using testing::ReadFile;
+using testing::RunCli;
+using testing::TCliResult;
+using testing::TTempDir;
+using testing::WriteFile;
+
+// One block as (bytes, comment), the comment as the comment list stores it.
+using TEntries = std::vector<std::pair<std::string, std::string>>;
+
+void FillList(TInfoList& List, const TEntries& Entries) {
+  for (const auto& [bytes, comment] : Entries) {
+    const TDataBlock data = BlockOf(bytes);
+    List.AddData({data.Data, data.Size, comment});
+  }
+}
+
+void WriteDataFile(const path& File, const TEntries& Entries) {
+  TInfoList list;
+  FillList(list, Entries);
+  list.SaveToFile(File);
+}
+
+// ReadDataFile() reads back a file the tool wrote; it must be one whole image.
+TEntries ReadDataFile(const path& File) {
+  TInfoList list;
+  {
+    TFileStream stream(File, TFileMode::OpenRead);
+    EXPECT_TRUE(TInfoList::IsWholeImage(&stream)) << File;
+    list.LoadFromStream(&stream);
+  }
+  TEntries entries;
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    const TInfoBlock block = list.GetBlock(i);
+    entries.emplace_back(BytesOf({block.Data, block.Size}), BytesOf(list.Comments().GetData(i)));
+  }
+  return entries;
+}
+
+// A failure with status 1 explains itself on exactly one line.
+void ExpectOneLineError(const TCliResult& Result, const std::string& Why) {
+  ASSERT_FALSE(Result.Err.empty()) << Why;
+  EXPECT_EQ(Result.Err.find('\n'), Result.Err.size() - 1) << Why << ": " << Result.Err;
+}
+
+class FileCommandTest : public ::testing::Test {
+ protected:
+  path At(const std::string& Name) const { return Dir / Name; }
+
+  // Run() runs the tool; an argument "@name" stands for the file name in the test folder.
+  TCliResult Run(std::vector<std::string> Args, const std::string& Input = {}) const {
+    for (std::string& arg : Args)
+      if (arg.starts_with("@")) arg = At(arg.substr(1)).string();
+    return RunCli(Dir.Path(), Args, Input);
+  }
+
+  TTempDir Dir;
+};
+
+const TEntries kTwoBlocks = {{"abc", "one"}, {"", "two"}};
+
+TEST_F(FileCommandTest, LsShowsEveryBlockOnOneLine) {
+  const struct {
+    TEntries entries;
+    std::vector<std::string> options;
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {{}, {}, "", "an empty list writes nothing"},
+      {{{"abc", "first"}, {"", ""}, {"\0\xff"s, "x"}},
+       {},
+       "0\t3\tfirst\n1\t0\t\n2\t2\tx\n",
+       "index, size and comment; empty blocks and comments too"},
+      {{{"a", "tab\there\nLF\rCR\\back"}},
+       {},
+       "0\t1\ttab\\there\\nLF\\rCR\\\\back\n",
+       "line breaks, tabs and backslashes escaped"},
+      {{{"a", "\x82\xA0"}}, {"--utf8"}, "0\t1\t\xE3\x81\x82\n",
+       "--utf8 shows the comment as UTF-8"},
+      {{{"a", "\x82\xA0"}}, {"--raw"}, "0\t1\t\x82\xA0\n", "--raw keeps the code page bytes"},
+      {{{"a", "\x82\xA0"}}, {}, "0\t1\t\x82\xA0\n", "output that is no terminal stays raw"},
+      {{{"a", "\x95\x5C"}}, {"--raw"}, "0\t1\t\x95\x5C\n", "0x5C as a trail byte is no backslash"},
+      {{{"a", "\x95\x5C"}}, {"--utf8"}, "0\t1\t\xE8\xA1\xA8\n", "the same character in UTF-8"},
+      {{{"a", "\x82\n"}}, {"--raw"}, "0\t1\t\x82\\n\n", "a line break after a lead byte"},
+      {{{"a", "\x82\n"}}, {"--utf8"}, "0\t1\t\xF3\xB0\x82\x82\\n\n",
+       "a lone lead byte as its private character, the line break escaped"},
+  };
+  for (const auto& c : kCases) {
+    WriteDataFile(At("list.dat"), c.entries);
+    std::vector<std::string> args{"ls"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("@list.dat");
+    const TCliResult result = Run(args);
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, c.out) << c.why;
+  }
+}
+
+TEST_F(FileCommandTest, CatWritesTheBlockBytesAlone) {
+  WriteDataFile(At("list.dat"), {{"\0\r\n\xff"s, "binary"}, {"", "empty"}, {"text", ""}});
+  const struct {
+    const char* index;
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {"0", "\0\r\n\xff"s, "every byte, no line break added"},
+      {"1", "", "an empty block"},
+      {"0x2", "text", "a hexadecimal index"},
+  };
+  for (const auto& c : kCases) {
+    const TCliResult result = Run({"cat", "@list.dat", c.index});
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, c.out) << c.why;
+  }
+}
+
+TEST_F(FileCommandTest, ViewShowsEveryModeOfEveryIndex) {
+  const TEntries entries = {{"ab\x01", "c1"}, {"\x82\xA0", "c2"}};
+  WriteDataFile(At("list.dat"), entries);
+  TInfoList list;
+  FillList(list, entries);
+  const struct {
+    const char* mode;
+    const char* index;
+    const char* shown;  // --raw, --utf8, or nothing (output is no terminal)
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {"text", "0", "--raw", "ab~01~", "binary notation, nothing added"},
+      {"binary", "0", "--raw", "ab.", "dotted text"},
+      {"crystal", "0", "--raw", list.GetCrystalView(0), "plain text"},
+      {"dump", "0", "--raw", list.GetDumpView(0), "the dump without its last line break"},
+      {"text", "1", "--raw", "\x82\xA0", "code page bytes"},
+      {"text", "1", "", "\x82\xA0", "no terminal: raw"},
+      {"text", "1", "--utf8", "\xE3\x81\x82\n", "UTF-8 ends with a line break"},
+      {"dump", "1", "--utf8", CodePageToUtf8(list.GetDumpView(1)) + "\n",
+       "the dump's characters in UTF-8"},
+      {"text", "2", "--raw", "ab~01~\x82\xA0", "index Count: all data in one run"},
+      {"dump", "2", "--raw", list.GetDumpView(2), "all data dumped"},
+      {"text", "-1", "--raw", list.GetTextView(-1), "index -1: the file image"},
+      {"binary", "-1", "--raw", list.GetBinaryView(-1), "the file image as dotted text"},
+      {"crystal", "-1", "--utf8", CodePageToUtf8(list.GetCrystalView(-1)) + "\n",
+       "the file image as plain text in UTF-8"},
+  };
+  for (const auto& c : kCases) {
+    std::vector<std::string> args{"view", "--mode", c.mode};
+    if (*c.shown != '\0') args.push_back(c.shown);
+    args.insert(args.end(), {"@list.dat", c.index});
+    const TCliResult result = Run(args);
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, c.out) << c.mode << " " << c.index << ": " << c.why;
+  }
+  // The image view is the file itself in notation: its name field leads.
+  EXPECT_TRUE(Run({"view", "--raw", "--mode=text", "@list.dat", "-1"})
+                  .Out.starts_with("TInfoList~00~"));
+}
+
+TEST_F(FileCommandTest, AddInsertsTheInputAsABlock) {
+  const TEntries base = {{"a", "x"}, {"b", "y"}};
+  WriteFile(At("input.bin"), "file\0bytes"s);
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    TEntries after;
+    const char* why;
+  } kCases[] = {
+      {{"add", "@list.dat"}, "new", "2\n", {{"a", "x"}, {"b", "y"}, {"new", ""}},
+       "standard input appended, no comment"},
+      {{"add", "--at", "0", "--comment", "first", "@list.dat", "-"}, "new", "0\n",
+       {{"new", "first"}, {"a", "x"}, {"b", "y"}}, "inserted before block 0"},
+      {{"add", "--at=2", "@list.dat"}, "end", "2\n", {{"a", "x"}, {"b", "y"}, {"end", ""}},
+       "--at Count appends"},
+      {{"add", "--comment=\xE3\x81\x82", "--at=1", "@list.dat"}, "\0\xff"s, "1\n",
+       {{"a", "x"}, {"\0\xff"s, "\x82\xA0"}, {"b", "y"}}, "UTF-8 comment stored in the code page"},
+      {{"add", "@list.dat", "@input.bin"}, "ignored", "2\n",
+       {{"a", "x"}, {"b", "y"}, {"file\0bytes"s, ""}}, "the bytes of a file"},
+      {{"add", "@list.dat"}, "", "2\n", {{"a", "x"}, {"b", "y"}, {"", ""}}, "an empty block"},
+  };
+  for (const auto& c : kCases) {
+    WriteDataFile(At("list.dat"), base);
+    const TCliResult result = Run(c.args, c.input);
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, c.out) << c.why;
+    EXPECT_EQ(ReadDataFile(At("list.dat")), c.after) << c.why;
+  }
+}
+
+TEST_F(FileCommandTest, AddCreatesAMissingFileAndLsShowsTheBlocks) {
+  EXPECT_EQ(Run({"add", "--comment", "hello", "@new.dat"}, "12345").Out, "0\n");
+  EXPECT_EQ(Run({"add", "--comment", "line\none", "@new.dat"}, "").Out, "1\n");
+  const TCliResult listed = Run({"ls", "@new.dat"});
+  EXPECT_EQ(listed.Status, 0) << listed.Err;
+  EXPECT_EQ(listed.Out, "0\t5\thello\n1\t0\tline\\none\n");
+  EXPECT_EQ(Run({"cat", "@new.dat", "0"}).Out, "12345");
+}
+
+TEST_F(FileCommandTest, RmRemovesOneBlockWithItsComment) {
+  const TEntries base = {{"a", "x"}, {"b", "y"}, {"c", "z"}};
+  const struct {
+    const char* index;
+    TEntries after;
+    const char* why;
+  } kCases[] = {
+      {"0", {{"b", "y"}, {"c", "z"}}, "the first"},
+      {"1", {{"a", "x"}, {"c", "z"}}, "a middle one"},
+      {"2", {{"a", "x"}, {"b", "y"}}, "the last"},
+  };
+  for (const auto& c : kCases) {
+    WriteDataFile(At("list.dat"), base);
+    const TCliResult result = Run({"rm", "@list.dat", c.index});
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << c.why;
+    EXPECT_EQ(ReadDataFile(At("list.dat")), c.after) << c.why;
+  }
+}
+
+TEST_F(FileCommandTest, ExportWritesTheBlockToAFile) {
+  WriteDataFile(At("list.dat"), {{"\0one\r\n"s, "x"}, {"", "empty"}});
+  const struct {
+    const char* index;
+    std::string before;  // what OUT holds first; "" for no file
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {"0", "", "\0one\r\n"s, "a new file"},
+      {"0", "an older and longer content", "\0one\r\n"s, "an existing file replaced whole"},
+      {"1", "old", "", "an empty block empties the file"},
+  };
+  for (const auto& c : kCases) {
+    std::filesystem::remove(At("out.bin"));
+    if (!c.before.empty()) WriteFile(At("out.bin"), c.before);
+    const TCliResult result = Run({"export", "@list.dat", c.index, "@out.bin"});
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << c.why;
+    EXPECT_EQ(ReadFile(At("out.bin")), c.out) << c.why;
+  }
+}
+
+TEST_F(FileCommandTest, ImportAppendsTheInputCutIntoChunks) {
+  const std::string x2500(2500, 'x'), y1024(1024, 'y');
+  const std::string z3000 = std::string(2048, 'z') + std::string(952, 'w');
+  const struct {
+    bool exists;  // list.dat holds {"a", "keep"} first; otherwise there is none
+    std::string chunk;
+    std::string input;
+    bool fromStdin;
+    TEntries after;
+    const char* why;
+  } kCases[] = {
+      {false, "1024", x2500, false,
+       {{x2500.substr(0, 1024), "0"}, {x2500.substr(0, 1024), "1"}, {x2500.substr(0, 452), "2"}},
+       "a missing file is created; the last chunk is shorter"},
+      {true, "1024", y1024, true, {{"a", "keep"}, {y1024, "0"}}, "standard input, appended"},
+      {true, "0x800", z3000, false,
+       {{"a", "keep"}, {z3000.substr(0, 2048), "0"}, {z3000.substr(2048), "1"}},
+       "a hexadecimal chunk size"},
+      {true, "2048", "", false, {{"a", "keep"}}, "an empty input adds nothing"},
+  };
+  for (const auto& c : kCases) {
+    std::filesystem::remove(At("list.dat"));
+    if (c.exists) WriteDataFile(At("list.dat"), {{"a", "keep"}});
+    WriteFile(At("input.bin"), c.input);
+    const TCliResult result =
+        c.fromStdin ? Run({"import", "--chunk", c.chunk, "@list.dat", "-"}, c.input)
+                    : Run({"import", "--chunk", c.chunk, "@list.dat", "@input.bin"});
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << c.why;
+    EXPECT_EQ(ReadDataFile(At("list.dat")), c.after) << c.why;
+  }
+}
+
+// Wrong arguments and failing files: the status, the message, and every file as it was.
+TEST_F(FileCommandTest, BadArgumentsAndFilesChangeNothing) {
+  WriteDataFile(At("good.dat"), kTwoBlocks);
+  WriteFile(At("bad.dat"), "no data file at all");
+  WriteFile(At("input.bin"), "input");
+  std::filesystem::create_directory(At("folder"));
+  const std::string good = ReadFile(At("good.dat"));
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // part of standard error
+    const char* why;
+  } kCases[] = {
+      {{"ls", "@missing.dat"}, 1, At("missing.dat").string(), "a missing file"},
+      {{"ls", "@folder"}, 1, At("folder").string(), "a folder is no file"},
+      {{"ls", "@bad.dat"}, 1, At("bad.dat").string(), "no image"},
+      {{"cat", "@good.dat", "one"}, 2, "INDEX", "an index that is no number"},
+      {{"cat", "@good.dat", "2"}, 1, "2 is not within the valid range of 0..1", "past the end"},
+      {{"cat", "@good.dat", "-1"}, 1, "-1 is not within the valid range of 0..1",
+       "the image is no block"},
+      {{"cat", "@missing.dat", "0"}, 1, At("missing.dat").string(), "a missing file"},
+      {{"view", "@good.dat", "0"}, 2, "--mode", "no --mode"},
+      {{"view", "--mode", "hex", "@good.dat", "0"}, 2, "hex", "an unknown --mode"},
+      {{"view", "--mode", "text", "@good.dat", "x"}, 2, "INDEX", "an index that is no number"},
+      {{"view", "--mode", "dump", "@good.dat", "3"}, 1, "3 is not within the valid range of -1..2",
+       "past Count"},
+      {{"view", "--mode", "dump", "@good.dat", "-2"}, 1,
+       "-2 is not within the valid range of -1..2", "before the image"},
+      {{"add", "--at", "3", "@good.dat", "@input.bin"}, 1,
+       "3 is not within the valid range of 0..2", "--at past Count"},
+      {{"add", "--at", "-1", "@good.dat", "@input.bin"}, 1,
+       "-1 is not within the valid range of 0..2", "--at before the first block"},
+      {{"add", "--at", "end", "@good.dat", "@input.bin"}, 2, "--at", "--at that is no number"},
+      {{"add", "--comment", "\xF0\x9F\x98\x80", "@good.dat", "@input.bin"}, 1, "U+1F600",
+       "a comment the code page cannot hold"},
+      {{"add", "--comment", "\xFF", "@missing.dat", "@input.bin"}, 1, "UTF-8",
+       "a comment that is no UTF-8 creates no file"},
+      {{"add", "@good.dat", "@nothing.bin"}, 1, At("nothing.bin").string(), "a missing input"},
+      {{"add", "@missing.dat", "@nothing.bin"}, 1, At("nothing.bin").string(),
+       "a missing input creates no file"},
+      {{"add", "@folder", "@input.bin"}, 1, At("folder").string(), "a folder as the data file"},
+      {{"add", "@bad.dat", "@input.bin"}, 1, At("bad.dat").string(), "no image"},
+      {{"rm", "@good.dat", "2"}, 1, "2 is not within the valid range of 0..1", "past the end"},
+      {{"rm", "@good.dat", "1x"}, 2, "INDEX", "an index that is no number"},
+      {{"rm", "@missing.dat", "0"}, 1, At("missing.dat").string(), "rm creates no file"},
+      {{"export", "@good.dat", "2", "@out.bin"}, 1, "2 is not within the valid range of 0..1",
+       "past the end: no file written"},
+      {{"export", "@good.dat", "0", "@folder/no/out.bin"}, 1, At("folder/no/out.bin").string(),
+       "an output that cannot be made"},
+      {{"import", "@good.dat", "@input.bin"}, 2, "--chunk", "no --chunk"},
+      {{"import", "--chunk", "0", "@good.dat", "@input.bin"}, 2, "--chunk", "a zero chunk"},
+      {{"import", "--chunk", "-1024", "@good.dat", "@input.bin"}, 2, "--chunk",
+       "a negative chunk"},
+      {{"import", "--chunk", "1000", "@good.dat", "@input.bin"}, 2, "--chunk",
+       "a chunk the import cannot cut"},
+      {{"import", "--chunk", "263168", "@good.dat", "@input.bin"}, 2, "--chunk",
+       "a chunk above the largest"},
+      {{"import", "--chunk", "1024", "@good.dat", "@nothing.bin"}, 1, At("nothing.bin").string(),
+       "a missing input"},
+      {{"import", "--chunk", "1024", "@missing.dat", "@nothing.bin"}, 1,
+       At("nothing.bin").string(), "a missing input creates no file"},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = c.args[0] + ": " + c.why;
+    const TCliResult result = Run(c.args, "standard input");
+    EXPECT_EQ(result.Status, c.status) << why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << why;
+    EXPECT_NE(result.Err.find(c.message), std::string::npos) << why << ": " << result.Err;
+    if (c.status == 1) ExpectOneLineError(result, why);
+    EXPECT_EQ(ReadFile(At("good.dat")), good) << why;
+    EXPECT_EQ(ReadFile(At("bad.dat")), "no data file at all") << why;
+    EXPECT_FALSE(std::filesystem::exists(At("missing.dat"))) << why;
+    EXPECT_FALSE(std::filesystem::exists(At("out.bin"))) << why;
+  }
+}
+
+// A file that is there but no whole image is never read in part nor saved over.
+TEST_F(FileCommandTest, DamagedImageIsRefusedAndKept) {
+  TInfoList list;
+  FillList(list, kTwoBlocks);
+  list.SaveToFile(At("whole.dat"));
+  const std::string whole = ReadFile(At("whole.dat"));
+  TDataList other;
+  other.Add("abc");
+  other.SaveToFile(At("other.dat"));
+  WriteFile(At("input.bin"), "input");
+  const struct {
+    std::string bytes;
+    const char* why;
+  } kImages[] = {
+      {"", "an empty file"},
+      {"some text that is no image", "another kind of file"},
+      {whole.substr(0, whole.size() - 1), "cut short by one byte"},
+      {whole + "x", "a byte behind the image"},
+      // The blocks' own image is 22 bytes, 4 per offset and the data: 3 bytes here.
+      {whole.substr(0, 22 + 4 * 2 + 3), "the comment list missing"},
+      {ReadFile(At("other.dat")), "the image of the other list class"},
+  };
+  const std::vector<std::vector<std::string>> kCommands = {
+      {"ls", "@damaged.dat"},
+      {"cat", "@damaged.dat", "0"},
+      {"view", "--mode", "text", "@damaged.dat", "0"},
+      {"add", "@damaged.dat", "@input.bin"},
+      {"rm", "@damaged.dat", "0"},
+      {"export", "@damaged.dat", "0", "@out.bin"},
+      {"import", "--chunk", "1024", "@damaged.dat", "@input.bin"},
+  };
+  const std::string name = At("damaged.dat").string();
+  for (const auto& image : kImages) {
+    WriteFile(At("damaged.dat"), image.bytes);
+    for (const auto& command : kCommands) {
+      const std::string why = command[0] + ", " + image.why;
+      const TCliResult result = Run(command);
+      EXPECT_EQ(result.Status, 1) << why;
+      EXPECT_EQ(result.Out, "") << why;
+      ExpectOneLineError(result, why);
+      EXPECT_NE(result.Err.find("\"" + name + "\": it is not a whole data file image"),
+                std::string::npos)
+          << why << ": " << result.Err;
+      EXPECT_EQ(ReadFile(At("damaged.dat")), image.bytes) << why;
+      EXPECT_FALSE(std::filesystem::exists(At("out.bin"))) << why;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karometto
