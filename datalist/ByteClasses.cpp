@@ -1,6 +1,8 @@
 #include "datalist/ByteClasses.h"
 
-#include "datalist/ByteWalker.h"
+#include <algorithm>
+
+#include "datalist/ByteTyper.h"
 
 namespace karometto {
 namespace detail {
@@ -20,51 +22,6 @@ const std::array<uint8_t, 256>& ByteClassTable() {
   return table;
 }
 
-const std::array<uint8_t, 256>& ByteIndexTable() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    for (int v = 0; v < 256; ++v) t[v] = static_cast<uint8_t>((ByteClassTable()[v] & 31) << 1);
-    return t;
-  }();
-  return table;
-}
-
-// The rules for one position, given the parities before it, the byte's class and whether
-// the next byte exists and is a trail byte.
-const TStepTable& ByteStepTable() {
-  static const TStepTable table = [] {
-    TStepTable t{};
-    for (int state = 0; state < 4; ++state)
-      for (int f = 0; f < 32; ++f)
-        for (int nextTrail = 0; nextTrail < 2; ++nextTrail) {
-          const bool pairOdd = state & 1, leadOdd = state & 2;
-          const bool isLead = f & kClassLead, isTrail = f & kClassTrail;
-          const bool pair = isLead && nextTrail;
-          TByteType type = kSingleByte;
-          bool binary = false;
-          if (f & kClassZero) {
-            binary = true;
-          } else if (pairOdd) {
-            type = kTrailByte;
-          } else if (pair) {
-            type = kLeadByte;
-          } else if (f & kClassNonText) {
-            binary = true;
-          } else if (leadOdd) {
-            binary = !isTrail;  // a trail byte by the system rule
-          } else if (isLead) {
-            binary = !nextTrail;  // a lead byte by the system rule
-          }
-          const int next = (pair && !pairOdd ? 1 : 0) | (isLead && !leadOdd ? 2 : 0);
-          const bool dot = binary || (f & kClassControl);
-          t[(state << 6) | (f << 1) | nextTrail] = static_cast<uint8_t>(
-              type | (binary ? kStepBinary : 0) | (dot ? kStepDot : 0) | next << 6);
-        }
-    return t;
-  }();
-  return table;
-}
-
 }  // namespace detail
 
 namespace {
@@ -78,7 +35,7 @@ bool IsPair(const uint8_t* Buffer, int32_t Length, int32_t j) {
 
 // The type of one position is decided by the parity of the run of pairs that ends just
 // before it. Looking backwards from one position alone is linear in that run, which is
-// fine for a single query; whole buffers go through TByteWalker instead.
+// fine for a single query; whole buffers go through TByteTyper instead.
 TByteType DataByteType(const uint8_t* Buffer, int32_t Length, int32_t Position) {
   if (Buffer == nullptr || Length <= 0 || Position < 0 || Position >= Length ||
       Buffer[Position] == 0)
@@ -103,12 +60,20 @@ int32_t TextCharPos(uint8_t Byte, const std::string& Text, int32_t Start) {
   // no pair: there the run of pairs starts afresh, so the walk can begin there.
   int32_t p = Start - 1;
   while (p > 0 && IsPair(d, length, p - 1)) --p;
-  detail::TByteWalker walker(d, length, p);
-  for (; p < length; ++p) {
-    const detail::TByteInfo info = walker.Info(p);
-    if (p + 1 >= Start && d[p] == Byte && info.Type == kSingleByte) return p + 1;
-  }
-  return 0;
+  detail::TByteTyper typer;
+  int32_t found = 0;
+  detail::TypeRun(typer, d + p, static_cast<size_t>(length - p), -1,
+                  [&](const detail::TTypeMasks& Masks, size_t Offset, int Count) {
+                    const uint64_t partOfCharacter = Masks.Lead | Masks.Trail;
+                    const int32_t base = p + static_cast<int32_t>(Offset);
+                    for (int i = std::max(0, Start - 1 - base); i < Count; ++i)
+                      if (d[base + i] == Byte && !(partOfCharacter >> i & 1)) {
+                        found = base + i + 1;
+                        return false;
+                      }
+                    return true;
+                  });
+  return found;
 }
 
 TByteType SystemByteType(const uint8_t* Buffer, int32_t Position) {
@@ -137,22 +102,19 @@ bool IsBinaryByte(const uint8_t* Buffer, int32_t Length, int32_t Position) {
 }
 
 bool ContainsBinary(const uint8_t* Buffer, int32_t Length) {
-  if (Buffer == nullptr || Length <= 0) return false;
-  detail::TByteWalker walker(Buffer, Length);
-  for (int32_t p = 0; p < Length; ++p)
-    if (walker.Info(p).Binary) return true;
-  return false;
+  return ContainsBinaryOrControl(Buffer, Length, false);
 }
 
 bool ContainsBinaryOrControl(const uint8_t* Buffer, int32_t Length, bool Control) {
   if (Buffer == nullptr || Length <= 0) return false;
-  const auto& classes = detail::ByteClassTable();
-  detail::TByteWalker walker(Buffer, Length);
-  for (int32_t p = 0; p < Length; ++p) {
-    if (walker.Info(p).Binary) return true;
-    if (Control && (classes[Buffer[p]] & detail::kClassControl)) return true;
-  }
-  return false;
+  detail::TByteTyper typer;
+  bool found = false;
+  detail::TypeRun(typer, Buffer, static_cast<size_t>(Length), -1,
+                  [&](const detail::TTypeMasks& Masks, size_t, int) {
+                    found = (Masks.Binary | (Control ? Masks.Control : 0)) != 0;
+                    return !found;
+                  });
+  return found;
 }
 
 }  // namespace karometto

@@ -5,165 +5,210 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
-#include "datalist/ByteWalker.h"
+#include "datalist/TextOutput.h"
 
 namespace karometto {
 namespace {
 
 constexpr int kBytesPerLine = 16;
-constexpr int kHexColumn = 10;    // 0-based place of column 1's high digit
-constexpr int kSeparator = 33;    // 0-based place of the "-" between columns 8 and 9
-constexpr int kCharColumn = 59;   // 0-based place of column 1's character
-constexpr int kTail = 75;         // 0-based place after column 16's character
+constexpr int kHexColumn = 10;   // 0-based place of column 1's high digit
+constexpr int kSeparator = 33;   // 0-based place of the "-" between columns 8 and 9
+constexpr int kCharColumn = 59;  // 0-based place of column 1's character
+constexpr int kTail = 75;        // 0-based place after column 16's character
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The bytes typed at once: a whole number of lines, small enough to stay in the cache.
+constexpr size_t kChunk = 4096;
 
-// Every byte value as two upper-case hexadecimal digits.
-constexpr auto kHexPairs = [] {
-  std::array<char, 512> pairs{};
-  for (int b = 0; b < 256; ++b) {
-    pairs[2 * b] = kHexDigits[b >> 4];
-    pairs[2 * b + 1] = kHexDigits[b & 15];
-  }
-  return pairs;
+constexpr auto kBlankLine = [] {
+  std::array<char, kDumpLineLength> line{};
+  line.fill(' ');
+  line[76] = '\r';
+  line[77] = '\n';
+  return line;
 }();
 
 void WriteAddress(char* At, uint32_t Address) {
-  for (int i = 3; i >= 0; --i, Address >>= 8) std::memcpy(At + 2 * i, &kHexPairs[2 * (Address & 255)], 2);
+  for (int i = 3; i >= 0; --i, Address >>= 8)
+    std::memcpy(At + 2 * i, &detail::kHexPairs[2 * (Address & 255)], 2);
 }
 
-// Writes Lines dump lines of the bytes d[0..n) into Out (room for Lines * 78 bytes);
-// the first byte stands in column First (0-based) of the first line.
-void WriteLines(const uint8_t* d, int32_t n, uint32_t FirstAddress, int First, int64_t Lines,
-                char* Out) {
-  static const auto kBlankLine = [] {
-    std::array<char, kDumpLineLength> line;
-    line.fill(' ');
-    line[76] = '\r';
-    line[77] = '\n';
-    return line;
-  }();
-  detail::TByteWalker walker(d, n);
-  int32_t i = 0;  // next byte of the block
-  for (int64_t k = 0; k < Lines; ++k) {
-    char* line = Out + k * kDumpLineLength;
-    std::memcpy(line, kBlankLine.data(), kDumpLineLength);
-    WriteAddress(line, FirstAddress + static_cast<uint32_t>(k * kBytesPerLine));
-    const int from = k == 0 ? First : 0;
-    const int to = static_cast<int>(std::min<int64_t>(kBytesPerLine, from + int64_t{n} - i));
-    if (from <= 8 && to > 8) line[kSeparator] = '-';
-    char* hex = line + kHexColumn;
-    char* chars = line + kCharColumn;
-    for (int c = from; c < to; ++c, ++i) {
-      const uint8_t b = d[i];
-      const uint8_t step = walker.Step(i);
-      std::memcpy(hex + 3 * c, &kHexPairs[2 * b], 2);
-      chars[c] = (step & detail::kStepDot) ? '.' : static_cast<char>(b);
-      if ((step & 3) != kSingleByte && (c == 0 || c == kBytesPerLine - 1)) {
-        // A character split by the line end stands whole at the end of the first line.
-        if ((step & 3) == kTrailByte && c == 0) chars[c] = ' ';
-        if ((step & 3) == kLeadByte && c == kBytesPerLine - 1) line[kTail] = static_cast<char>(d[i + 1]);
-      }
-    }
-  }
-}
+// The type masks of one chunk, bit p for the chunk's byte p.
+struct TChunkMasks {
+  uint64_t Dot[kChunk / 64 + 1];
+  uint64_t Lead[kChunk / 64 + 1];
+  uint64_t Trail[kChunk / 64 + 1];
+};
 
-// Dumps the first bytes of a run, as many as Limit asks for.
-std::string DumpRun(const uint8_t* d, int32_t n, int32_t StartAddress, size_t Limit) {
-  if (d == nullptr || n <= 0 || Limit == 0) return {};
-  const auto start = static_cast<uint32_t>(StartAddress);
-  const int first = static_cast<int>(start % kBytesPerLine);
-  const int64_t allLines = (first + int64_t{n} + kBytesPerLine - 1) / kBytesPerLine;
-  const size_t limitLines = Limit / kDumpLineLength + (Limit % kDumpLineLength != 0);
-  const int64_t lines = static_cast<int64_t>(std::min<size_t>(allLines, limitLines));
-  std::string out(static_cast<size_t>(lines * kDumpLineLength), '\0');
-  WriteLines(d, n, start - static_cast<uint32_t>(first), first, lines, out.data());
-  if (out.size() > Limit) out.resize(Limit);
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// Writes one dump line of the bytes d[0..Count), the first standing in column From. The
+// byte after them (for a character split by the line end) is d[Count].
+void WriteLine(char* Line, uint32_t Address, const uint8_t* d, int From, int Count,
+               const TChunkMasks& Masks, size_t Position) {
+  std::memcpy(Line, kBlankLine.data(), kDumpLineLength);
+  WriteAddress(Line, Address);
+  if (From <= 8 && From + Count > 8) Line[kSeparator] = '-';
+  char* hex = Line + kHexColumn + 3 * From;
+  for (int c = 0; c < Count; ++c) std::memcpy(hex + 3 * c, &detail::kHexPairs[2 * d[c]], 2);
+  detail::CopyMasked(d, detail::Bits(Masks.Dot, Position, Count), Count, '.',
+                     Line + kCharColumn + From);
+  // A character split by the line end stands whole at the end of the first line.
+  if (From == 0 && (detail::Bits(Masks.Trail, Position, 1) != 0)) Line[kCharColumn] = ' ';
+  if (From + Count == kBytesPerLine && detail::Bits(Masks.Lead, Position + Count - 1, 1) != 0)
+    Line[kTail] = static_cast<char>(d[Count]);
 }
 
 }  // namespace
 
+size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  // Only whole lines are written before the end of the run, and only lines whose bytes
+  // can all be typed: the last byte given waits for the byte after it.
+  size_t take = Length;
+  if (!Last) {
+    const size_t typable = Length == 0 ? 0 : Length - 1;
+    const size_t firstLine = static_cast<size_t>(kBytesPerLine - Column);
+    if (typable < firstLine) return 0;
+    take = firstLine + (typable - firstLine) / kBytesPerLine * kBytesPerLine;
+  }
+  detail::TScratch out(Out);
+  TChunkMasks masks;
+  for (size_t done = 0; done < take;) {
+    // A chunk ends where a line ends (or where the bytes to take end).
+    const size_t firstLine = static_cast<size_t>(kBytesPerLine - Column);
+    const size_t chunk = std::min(take - done, firstLine + (kChunk - kBytesPerLine));
+    const uint8_t* d = Data + done;
+    detail::TypeRun(Typer, d, chunk, done + chunk < Length ? Data[done + chunk] : -1,
+                    [&](const detail::TTypeMasks& Group, size_t Offset, int) {
+                      masks.Dot[Offset / 64] = Group.Binary | Group.Control;
+                      masks.Lead[Offset / 64] = Group.Lead;
+                      masks.Trail[Offset / 64] = Group.Trail;
+                      return true;
+                    });
+    for (size_t p = 0; p < chunk;) {
+      const int count = static_cast<int>(std::min<size_t>(kBytesPerLine - Column, chunk - p));
+      char* line = out.Room(kDumpLineLength);
+      WriteLine(line, LineAddress, d + p, Column, count, masks, p);
+      out.Advance(line + kDumpLineLength);
+      p += static_cast<size_t>(count);
+      Column += count;
+      if (Column == kBytesPerLine) {
+        Column = 0;
+        LineAddress += kBytesPerLine;
+      }
+    }
+    done += chunk;
+  }
+  out.Flush();
+  return take;
+}
+
+size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  const auto* t = reinterpret_cast<const char*>(Data);
+  const size_t n = Length;
+  size_t i = 0;
+  // The bytes of a line go out once the end of its hexadecimal area is found; reading that
+  // far may take more than this piece.
+  LineBytes.reserve(LineBytes.size() + n / 3 + 1);
+  while (i < n) {
+    switch (State) {
+      case TState::Address:  // up to the first two blanks of the line
+        for (; i < n; ++i) {
+          if (t[i] == ' ' && Previous == ' ') {
+            State = TState::Gap;
+            ++i;
+            break;
+          }
+          Previous = t[i];
+        }
+        break;
+      case TState::Gap:  // blanks and "-" before the first digit
+        while (i < n && (t[i] == ' ' || t[i] == '-')) ++i;
+        if (i < n) {
+          State = TState::Hex;
+          Previous = 0;
+          Phase = 0;
+          Bad = false;
+        }
+        break;
+      case TState::Hex:  // digit pairs, up to the next two blanks
+        for (; i < n; ++i) {
+          const char c = t[i];
+          if (c == ' ' && Previous == ' ') {
+            Out += LineBytes;
+            LineBytes.clear();
+            State = Bad ? TState::Stopped : TState::LineEnd;
+            Previous = 0;
+            ++i;
+            break;
+          }
+          Previous = c;
+          if (Phase == 0) {
+            High = static_cast<uint8_t>(c);
+          } else if (Phase == 1) {
+            Low = static_cast<uint8_t>(c);
+          } else if (!Bad) {
+            // The pair counts: no two blanks began before this separator.
+            const int high = detail::kHexValues[High], low = detail::kHexValues[Low];
+            if (high < 0 || low < 0)
+              Bad = true;
+            else
+              LineBytes += static_cast<char>(high << 4 | low);
+          }
+          Phase = Phase == 2 ? 0 : Phase + 1;
+        }
+        break;
+      case TState::LineEnd:  // up to CR LF
+        for (; i < n; ++i) {
+          if (t[i] == '\n' && Previous == '\r') {
+            State = TState::Address;
+            Previous = 0;
+            ++i;
+            break;
+          }
+          Previous = t[i];
+        }
+        break;
+      case TState::Stopped:
+        i = n;
+        break;
+    }
+  }
+  // A line whose hexadecimal area never ends gives nothing.
+  if (Last) LineBytes.clear();
+  return n;
+}
+
 std::string DataToDump(const TDataBlock& Block, int32_t StartAddress, size_t Limit) {
-  return DumpRun(Block.Data, Block.Size, StartAddress, Limit);
+  std::string out;
+  if (Block.Data == nullptr || Block.Size <= 0 || Limit == 0) return out;
+  const auto first = static_cast<uint32_t>(StartAddress) % kBytesPerLine;
+  const size_t lines = (first + static_cast<size_t>(Block.Size) + kBytesPerLine - 1) / kBytesPerLine;
+  out.reserve(std::min(lines * kDumpLineLength, Limit));
+  TDumpWriter writer(StartAddress);
+  ConvertBlocks(writer, {&Block, 1}, Limit, out);
+  return out;
 }
 
 std::string DataArrayToDump(std::span<const TDataBlock> Blocks, int32_t StartAddress,
                             size_t Limit) {
-  // Only as many bytes as the limited dump can show need joining.
-  const size_t lines = Limit == kNoLimit ? SIZE_MAX : Limit / kDumpLineLength + 2;
-  const size_t wanted = lines > SIZE_MAX / kBytesPerLine ? SIZE_MAX : lines * kBytesPerLine;
-  size_t total = 0;
-  for (const TDataBlock& block : Blocks)
-    if (block.Data != nullptr && block.Size > 0) total += static_cast<size_t>(block.Size);
-  total = std::min(total, wanted);
-  if (total > INT32_MAX) total = INT32_MAX;
-  std::vector<uint8_t> joined;
-  joined.reserve(total);
-  for (const TDataBlock& block : Blocks) {
-    if (block.Data == nullptr || block.Size <= 0 || joined.size() >= total) continue;
-    const size_t take = std::min<size_t>(block.Size, total - joined.size());
-    joined.insert(joined.end(), block.Data, block.Data + take);
-  }
-  return DumpRun(joined.data(), static_cast<int32_t>(joined.size()), StartAddress, Limit);
+  std::string out;
+  TDumpWriter writer(StartAddress);
+  ConvertBlocks(writer, Blocks, Limit, out);
+  return out;
 }
 
 TDataBlock DumpToData(const std::string& Text) {
-  const size_t length = Text.size();
-  if (length == 0) return {};
-  const char* t = Text.data();
-  // Every byte takes three characters but the last of an area, and every area is followed
-  // by two blanks: a third of the text is always room enough.
-  auto* out = static_cast<uint8_t*>(std::malloc(length / 3 + 1));
+  if (Text.empty()) return {};
+  std::string bytes;
+  bytes.reserve(Text.size() / 3 + 1);
+  TDumpReader reader;
+  reader.Write(Text, bytes);
+  reader.Finish(bytes);
+  if (bytes.empty()) return {};
+  const size_t size = std::min<size_t>(bytes.size(), INT32_MAX);  // a dump text never holds more
+  auto* out = static_cast<uint8_t*>(std::malloc(size));
   if (out == nullptr) throw std::bad_alloc();
-  size_t written = 0;
-
-  auto findBlanks = [&](size_t From) -> size_t {
-    for (size_t p = From; p + 1 < length; ++p)
-      if (t[p] == ' ' && t[p + 1] == ' ') return p;
-    return std::string::npos;
-  };
-  size_t line = 0;
-  for (;;) {
-    const size_t blanks = findBlanks(line);
-    if (blanks == std::string::npos) break;
-    size_t start = blanks + 2;
-    while (start < length && (t[start] == ' ' || t[start] == '-')) ++start;
-    if (start >= length) break;
-    const size_t end = findBlanks(start);
-    if (end == std::string::npos) break;
-    bool bad = false;
-    for (size_t k = start; k + 1 < end; k += 3) {
-      const int high = HexValue(t[k]);
-      const int low = HexValue(t[k + 1]);
-      if (high < 0 || low < 0) {
-        bad = true;
-        break;
-      }
-      out[written++] = static_cast<uint8_t>(high << 4 | low);
-    }
-    if (bad) break;
-    const size_t crlf = Text.find("\r\n", end + 2);
-    if (crlf == std::string::npos) break;
-    line = crlf + 2;
-    if (line >= length) break;
-  }
-  if (written == 0) {
-    std::free(out);
-    return {};
-  }
-  if (auto* shrunk = static_cast<uint8_t*>(std::realloc(out, written))) out = shrunk;
-  if (written > INT32_MAX) written = INT32_MAX;  // a dump text never holds that many
-  return {out, static_cast<int32_t>(written)};
+  std::memcpy(out, bytes.data(), size);
+  return {out, static_cast<int32_t>(size)};
 }
 
 }  // namespace karometto

@@ -42,4 +42,41 @@ std::string DataArrayToDump(std::span<const TDataBlock> Blocks, int32_t StartAdd
 // before. Returns a copy owned by the caller (FreeData); {nullptr, 0} when nothing was read.
 TDataBlock DumpToData(const std::string& Text);
 
+// ---- The same conversions piece by piece (RunConverter.h) --------------------------
+
+// TDumpWriter writes the dump of a run whose first byte has the address StartAddress
+// (DataToDump()); a piece boundary may fall anywhere, even inside a character or a line.
+class TDumpWriter : public TRunConverter {
+ public:
+  explicit TDumpWriter(int32_t StartAddress)
+      : LineAddress(static_cast<uint32_t>(StartAddress) & ~uint32_t{15}),
+        Column(static_cast<int>(static_cast<uint32_t>(StartAddress) & 15)) {}
+
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+  uint32_t LineAddress;  // the address of the line that the next byte goes into
+  int Column;            // the next byte's column in that line, 0..15
+};
+
+// TDumpReader reads the bytes of a dump back (DumpToData()); after the first line that it
+// cannot read it takes the rest of the text without writing anything.
+class TDumpReader : public TRunConverter {
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  // Where the reader stands in a line: before the address area's end, in the blanks after
+  // it, in the hexadecimal area, before the line break, or stopped for good.
+  enum class TState { Address, Gap, Hex, LineEnd, Stopped };
+  TState State = TState::Address;
+  char Previous = 0;   // the byte before, inside the part of the line being searched
+  int Phase = 0;       // in the hexadecimal area: 0 high digit, 1 low digit, 2 separator
+  int High = 0, Low = 0;  // the digits of the pair being read (their bytes)
+  bool Bad = false;       // a pair of this line was no hexadecimal number
+  std::string LineBytes;  // bytes of this line, written once its area is known to end
+};
+
 }  // namespace karometto

@@ -1,164 +1,249 @@
 #include "datalist/Notation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "datalist/ByteWalker.h"
+#include "datalist/TextOutput.h"
 
 namespace karometto {
 namespace {
 
-using detail::TByteInfo;
-using detail::TByteWalker;
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+using detail::TScratch;
+using detail::TTypeMasks;
 
 bool Empty(const TDataBlock& Block) { return Block.Data == nullptr || Block.Size <= 0; }
 
-// Sinks for the notation writer: one pass counts, the next writes into place.
-struct TCountingSink {
-  size_t Count = 0;
-  size_t Limit;
-  bool Full() const { return Count >= Limit; }
-  void Put(uint8_t) { ++Count; }
-};
+// The positions of Data[0..Length) whose type is known now: all at the end of the run,
+// else all but the last, whose type hangs on the byte after it.
+size_t Typable(size_t Length, bool Last) { return Last || Length == 0 ? Length : Length - 1; }
 
-struct TWritingSink {
-  char* At;
-  char* End;
-  bool Full() const { return At == End; }
-  void Put(uint8_t Byte) {
-    if (At != End) *At++ = static_cast<char>(Byte);
-  }
-};
-
-template <class Sink>
-void WriteNotation(const uint8_t* d, int32_t n, bool Control, Sink& Out) {
-  const auto& classes = detail::ByteClassTable();
-  TByteWalker walker(d, n);
-  bool inRun = false;
-  for (int32_t j = 0; j < n && !Out.Full(); ++j) {
-    const TByteInfo info = walker.Info(j);
-    const uint8_t b = d[j];
-    if (info.Binary || (Control && (classes[b] & detail::kClassControl))) {
-      if (!inRun) Out.Put('~');
-      inRun = true;
-      Out.Put(kHexDigits[b >> 4]);
-      Out.Put(kHexDigits[b & 15]);
-      continue;
-    }
-    if (inRun) Out.Put('~');
-    inRun = false;
-    Out.Put(b);
-    if (info.Type == kLeadByte) {
-      walker.Info(++j);
-      Out.Put(d[j]);
-    } else if (b == '~') {
-      Out.Put('~');
-    }
-  }
-  if (inRun) Out.Put('~');
+// The byte after the typable positions, or -1 at the end of the run.
+int NextByte(const uint8_t* Data, size_t Length, size_t Typable) {
+  return Typable < Length ? Data[Typable] : -1;
 }
 
-// Appends at most Limit bytes to Out; returns where the appended part starts.
-char* Grow(std::string& Out, size_t Length) {
-  const size_t old = Out.size();
-  Out.resize(old + Length);
-  return Out.data() + old;
+// Remaining() is what is left of Limit after Used bytes.
+size_t Remaining(size_t Limit, size_t Used) { return Limit == kNoLimit ? kNoLimit : Limit - Used; }
+
+// HasRunByte() tells whether one of the first Scan positions of Data[0..Length) is
+// binary, or (with Control) below 0x20.
+bool HasRunByte(const uint8_t* Data, size_t Length, size_t Scan, bool Control) {
+  detail::TByteTyper typer;
+  bool found = false;
+  detail::TypeRun(typer, Data, Scan, NextByte(Data, Length, Scan),
+                  [&](const TTypeMasks& Masks, size_t, int) {
+                    found = (Masks.Binary | (Control ? Masks.Control : 0)) != 0;
+                    return !found;
+                  });
+  return found;
 }
+
+// The single-byte "~" marks of a group.
+uint64_t Marks(const uint8_t* Data, const TTypeMasks& Masks, int Count) {
+  return detail::ByteMask(Data, Count, '~') & ~(Masks.Lead | Masks.Trail);
+}
+
+// The length of the run form of Data[0..Length): one more byte for every spelled-out byte
+// and every doubled "~", and the two marks of every run.
+size_t RunFormLength(const uint8_t* Data, size_t Length, bool Control) {
+  detail::TByteTyper typer;
+  size_t length = Length;
+  uint64_t carry = 0;  // the last byte of the previous group was spelled out
+  detail::TypeRun(typer, Data, Length, -1, [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+    const uint64_t run = Masks.Binary | (Control ? Masks.Control : 0);
+    const uint64_t starts = run & ~((run << 1) | carry);
+    length += static_cast<size_t>(std::popcount(run) + 2 * std::popcount(starts) +
+                                  std::popcount(Marks(Data + Offset, Masks, Count)));
+    carry = run >> (Count - 1) & 1;
+    return true;
+  });
+  return length;
+}
+
+}  // namespace
+
+// ---- the writers ---------------------------------------------------------------------
+
+size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  if (!RunForm) {
+    Out.append(reinterpret_cast<const char*>(Data), Length);
+    return Length;
+  }
+  const size_t typable = Typable(Length, Last);
+  TScratch out(Out);
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+    const uint8_t* d = Data + Offset;
+    const uint64_t run = Masks.Binary | (Control ? Masks.Control : 0);
+    const uint64_t marks = Marks(d, Masks, Count);
+    char* at = out.Room(3 * detail::kGroupSize + 1);
+    if ((run | marks) == 0 && !InRun) {
+      std::memcpy(at, d, static_cast<size_t>(Count));
+      out.Advance(at + Count);
+      return true;
+    }
+    // Branch-free: a "~" opens or closes a run wherever the kind of byte changes, then
+    // either two digits or the byte (and a second "~" after a "~").
+    for (int i = 0; i < Count; ++i) {
+      const uint8_t b = d[i];
+      const bool spelled = run >> i & 1;
+      *at = '~';
+      at += spelled != InRun;
+      at[0] = spelled ? detail::kHexDigits[b >> 4] : static_cast<char>(b);
+      at[1] = spelled ? detail::kHexDigits[b & 15] : '~';
+      at += spelled ? 2 : 1 + (marks >> i & 1);
+      InRun = spelled;
+    }
+    out.Advance(at);
+    return true;
+  });
+  if (Last && InRun) {
+    out.Put('~');
+    InRun = false;
+  }
+  out.Flush();
+  return typable;
+}
+
+size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  const size_t typable = Typable(Length, Last);
+  TScratch out(Out);
+  // Literal text goes out as it is; inside marks every byte must be a digit of a pair.
+  auto segment = [&](const uint8_t* d, int n) {
+    if (n <= 0 || Bad) return;
+    if (!Open) {
+      for (int done = 0; done < n;) {
+        const int step = std::min(n - done, 4096);
+        char* at = out.Room(static_cast<size_t>(step));
+        std::memcpy(at, d + done, static_cast<size_t>(step));
+        out.Advance(at + step);
+        done += step;
+      }
+      return;
+    }
+    Empty = false;
+    char* at = out.Room(static_cast<size_t>(n / 2 + 1));
+    for (int i = 0; i < n; ++i) {
+      const int value = detail::kHexValues[d[i]];
+      if (value < 0) {
+        Bad = true;
+        return;
+      }
+      if (High < 0) {
+        High = value;
+      } else {
+        *at++ = static_cast<char>(High << 4 | value);
+        High = -1;
+      }
+    }
+    out.Advance(at);
+  };
+  auto mark = [&]() {
+    if (Bad) return;
+    if (!Open) {
+      Open = true;
+      Empty = true;
+      return;
+    }
+    if (High >= 0) Bad = true;  // an odd number of digits
+    if (Empty) out.Put('~');
+    Open = false;
+  };
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+    const uint8_t* d = Data + Offset;
+    int from = 0;
+    for (uint64_t marks = Marks(d, Masks, Count); marks != 0; marks &= marks - 1) {
+      const int at = std::countr_zero(marks);
+      segment(d + from, at - from);
+      mark();
+      from = at + 1;
+    }
+    segment(d + from, Count - from);
+    return true;
+  });
+  if (Last && Open) Bad = true;  // a mark without partner
+  out.Flush();
+  return typable;
+}
+
+size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  const size_t typable = Typable(Length, Last);
+  TScratch out(Out);
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+    const uint8_t* d = Data + Offset;
+    char* at = out.Room(2 * detail::kGroupSize);
+    if (Masks.Binary == 0 && !AfterBinary) {
+      std::memcpy(at, d, static_cast<size_t>(Count));
+      out.Advance(at + Count);
+      Wrote = true;
+      return true;
+    }
+    // A run of binary bytes leaves a blank where text follows it, once text was written.
+    for (int i = 0; i < Count; ++i) {
+      const bool text = !(Masks.Binary >> i & 1);
+      *at = ' ';
+      at += text & AfterBinary & Wrote;
+      *at = static_cast<char>(d[i]);
+      at += text;
+      Wrote |= text;
+      AfterBinary = !text;
+    }
+    out.Advance(at);
+    return true;
+  });
+  out.Flush();
+  return typable;
+}
+
+size_t TDotTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  const size_t typable = Typable(Length, Last);
+  TScratch out(Out);
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+    char* at = out.Room(detail::kGroupSize);
+    detail::CopyMasked(Data + Offset, Masks.Binary, Count, '.', at);
+    out.Advance(at + Count);
+    return true;
+  });
+  out.Flush();
+  return typable;
+}
+
+// ---- the whole-block forms -------------------------------------------------------------
+
+namespace {
 
 void AppendText(std::string& Out, const TDataBlock& Block, bool Control, size_t Limit) {
   if (Empty(Block) || Limit == 0) return;
   const uint8_t* d = Block.Data;
-  const int32_t n = Block.Size;
-  if (!ContainsBinaryOrControl(d, n, Control)) {
-    const size_t length = std::min<size_t>(n, Limit);
-    std::memcpy(Grow(Out, length), d, length);
+  const auto n = static_cast<size_t>(Block.Size);
+  // The form hangs on the whole block; but where the first Limit bytes hold no binary
+  // byte and no "~", both forms begin with those very bytes.
+  const size_t prefix = std::min(n, Limit);
+  const bool runForm = HasRunByte(d, n, prefix, Control) ||
+                       (prefix < n && std::memchr(d, '~', prefix) != nullptr &&
+                        HasRunByte(d, n, n, Control));
+  if (!runForm) {
+    Out.append(reinterpret_cast<const char*>(d), prefix);
     return;
   }
-  TCountingSink counter{0, Limit};
-  WriteNotation(d, n, Control, counter);
-  const size_t length = std::min(counter.Count, Limit);
-  char* at = Grow(Out, length);
-  TWritingSink writer{at, at + length};
-  WriteNotation(d, n, Control, writer);
+  if (Limit == kNoLimit) Out.reserve(Out.size() + RunFormLength(d, n, Control));
+  TTextWriter writer(Control, true);
+  ConvertBlocks(writer, {&Block, 1}, Limit, Out);
 }
 
-void AppendPlainText(std::string& Out, const TDataBlock& Block, size_t Limit) {
+template <class Writer>
+void AppendFiltered(std::string& Out, const TDataBlock& Block, size_t Limit) {
   if (Empty(Block) || Limit == 0) return;
-  const uint8_t* d = Block.Data;
-  const int32_t n = Block.Size;
-  const size_t start = Out.size();
-  char* const begin = Grow(Out, std::min<size_t>(n, Limit));
-  char* at = begin;
-  char* const end = begin + std::min<size_t>(n, Limit);
-  TByteWalker walker(d, n);
-  TByteInfo current = walker.Info(0);
-  for (int32_t j = 0; j < n && at != end; ++j) {
-    const TByteInfo next = j + 1 < n ? walker.Info(j + 1) : TByteInfo{kSingleByte, false};
-    if (!current.Binary)
-      *at++ = static_cast<char>(d[j]);
-    else if (at != begin && j < n - 1 && !next.Binary)
-      *at++ = ' ';
-    current = next;
-  }
-  Out.resize(start + static_cast<size_t>(at - begin));
-}
-
-void AppendDotText(std::string& Out, const TDataBlock& Block, size_t Limit) {
-  if (Empty(Block) || Limit == 0) return;
-  const uint8_t* d = Block.Data;
-  const auto n = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(Block.Size), Limit));
-  char* at = Grow(Out, static_cast<size_t>(n));
-  TByteWalker walker(d, Block.Size);
-  for (int32_t j = 0; j < n; ++j)
-    at[j] = (walker.Step(j) & detail::kStepBinary) ? '.' : static_cast<char>(d[j]);
-}
-
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Decodes binary notation into Out (room for n bytes); returns the number of bytes
-// written, or -1 when the text is not well-formed.
-int32_t DecodeNotation(const uint8_t* d, int32_t n, uint8_t* Out) {
-  TByteWalker walker(d, n);
-  int32_t walked = 0;  // next position to type
-  auto nextMark = [&]() -> int32_t {
-    for (; walked < n; ++walked) {
-      const TByteInfo info = walker.Info(walked);
-      if (d[walked] == '~' && info.Type == kSingleByte) return walked++;
-    }
-    return -1;
-  };
-  int32_t written = 0;
-  int32_t current = 0;
-  while (current < n) {
-    const int32_t open = nextMark();
-    if (open < 0) break;
-    const int32_t close = nextMark();
-    if (close < 0 || (close - open - 1) % 2 != 0) return -1;
-    std::memcpy(Out + written, d + current, static_cast<size_t>(open - current));
-    written += open - current;
-    if (close == open + 1) Out[written++] = '~';
-    for (int32_t k = open + 1; k < close; k += 2) {
-      const int high = HexValue(d[k]);
-      const int low = HexValue(d[k + 1]);
-      if (high < 0 || low < 0) return -1;
-      Out[written++] = static_cast<uint8_t>(high << 4 | low);
-    }
-    current = close + 1;
-  }
-  if (current < n) {
-    std::memcpy(Out + written, d + current, static_cast<size_t>(n - current));
-    written += n - current;
-  }
-  return written;
+  // Neither form is longer than the block.
+  if (Limit == kNoLimit) Out.reserve(Out.size() + static_cast<size_t>(Block.Size));
+  Writer writer;
+  ConvertBlocks(writer, {&Block, 1}, Limit, Out);
 }
 
 }  // namespace
@@ -170,54 +255,52 @@ std::string DataToText(const TDataBlock& Block, bool DataOption, size_t Limit) {
 }
 
 TDataBlock TextToData(const std::string& Text, bool BinaryOperation) {
-  const auto n = static_cast<int32_t>(Text.size());
+  const size_t n = Text.size();
   if (n == 0) return {};
-  auto* out = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(n)));
-  if (out == nullptr) throw std::bad_alloc();
   const auto* d = reinterpret_cast<const uint8_t*>(Text.data());
-  int32_t written = BinaryOperation ? DecodeNotation(d, n, out) : -1;
-  if (written < 0) {
-    std::memcpy(out, d, static_cast<size_t>(n));
-    written = n;
+  std::string decoded;
+  const std::string* result = &Text;
+  if (BinaryOperation && std::memchr(d, '~', n) != nullptr) {
+    TTextReader reader;
+    decoded.reserve(n);
+    reader.Write(d, n, decoded);
+    reader.Finish(decoded);
+    if (reader.WellFormed()) result = &decoded;
   }
-  if (written == 0) {
-    std::free(out);
-    return {};
-  }
-  if (written < n) {
-    if (auto* shrunk = static_cast<uint8_t*>(std::realloc(out, static_cast<size_t>(written))))
-      out = shrunk;
-  }
-  return {out, written};
+  if (result->empty()) return {};
+  auto* out = static_cast<uint8_t*>(std::malloc(result->size()));
+  if (out == nullptr) throw std::bad_alloc();
+  std::memcpy(out, result->data(), result->size());
+  return {out, static_cast<int32_t>(result->size())};
 }
 
 std::string DataToPlainText(const TDataBlock& Block, size_t Limit) {
   std::string out;
-  AppendPlainText(out, Block, Limit);
+  AppendFiltered<TPlainTextWriter>(out, Block, Limit);
   return out;
 }
 
 std::string DataToDotText(const TDataBlock& Block, size_t Limit) {
   std::string out;
-  AppendDotText(out, Block, Limit);
+  AppendFiltered<TDotTextWriter>(out, Block, Limit);
   return out;
 }
 
 std::string DataArrayToText(std::span<const TDataBlock> Blocks, bool DataOption, size_t Limit) {
   std::string out;
-  for (const TDataBlock& block : Blocks) AppendText(out, block, DataOption, Limit - out.size());
+  for (const TDataBlock& block : Blocks) AppendText(out, block, DataOption, Remaining(Limit, out.size()));
   return out;
 }
 
 std::string DataArrayToPlainText(std::span<const TDataBlock> Blocks, size_t Limit) {
   std::string out;
-  for (const TDataBlock& block : Blocks) AppendPlainText(out, block, Limit - out.size());
+  for (const TDataBlock& block : Blocks) AppendFiltered<TPlainTextWriter>(out, block, Remaining(Limit, out.size()));
   return out;
 }
 
 std::string DataArrayToDotText(std::span<const TDataBlock> Blocks, size_t Limit) {
   std::string out;
-  for (const TDataBlock& block : Blocks) AppendDotText(out, block, Limit - out.size());
+  for (const TDataBlock& block : Blocks) AppendFiltered<TDotTextWriter>(out, block, Remaining(Limit, out.size()));
   return out;
 }
 

@@ -17,11 +17,11 @@
 #include <span>
 #include <string>
 
+#include "datalist/ByteTyper.h"
 #include "datalist/DataBlock.h"
+#include "datalist/RunConverter.h"
 
 namespace karometto {
-
-inline constexpr size_t kNoLimit = SIZE_MAX;
 
 // DataToText() writes Block in binary notation. A block without binary bytes (with
 // DataOption: without bytes below 0x20 either) comes back unchanged, "~" not doubled.
@@ -51,5 +51,64 @@ std::string DataArrayToText(std::span<const TDataBlock> Blocks, bool DataOption,
                             size_t Limit = kNoLimit);
 std::string DataArrayToPlainText(std::span<const TDataBlock> Blocks, size_t Limit = kNoLimit);
 std::string DataArrayToDotText(std::span<const TDataBlock> Blocks, size_t Limit = kNoLimit);
+
+// ---- The same conversions piece by piece (RunConverter.h) --------------------------
+
+// TTextWriter writes binary notation. RunForm chooses the form: set, every binary byte is
+// spelled out and every "~" doubled; clear, the bytes come back unchanged. DataToText()
+// uses the run form exactly when the block holds a binary byte (with DataOption: or a
+// byte below 0x20); a caller that streams decides that first (ContainsBinaryOrControl()).
+class TTextWriter : public TRunConverter {
+ public:
+  TTextWriter(bool DataOption, bool RunForm) : Control(DataOption), RunForm(RunForm) {}
+
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+  bool Control;
+  bool RunForm;
+  bool InRun = false;  // the last byte written was spelled out, its run is open
+};
+
+// TTextReader reads binary notation back. Whether the text is well-formed is known only at
+// its end: until then the reader writes what the marks say, and after Finish()
+// WellFormed() tells whether that output counts. TextToData() takes an ill-formed text
+// literally instead; a caller that streams reads the text twice (once to check it).
+class TTextReader : public TRunConverter {
+ public:
+  bool WellFormed() const { return !Bad; }
+
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+  bool Open = false;     // inside a pair of marks
+  bool Empty = false;    // no digit since the opening mark
+  int High = -1;         // the first digit of a pair, waiting for the second
+  bool Bad = false;      // the text is not well-formed
+};
+
+// TPlainTextWriter writes the plain text (DataToPlainText()).
+class TPlainTextWriter : public TRunConverter {
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+  bool AfterBinary = false;  // the last byte was binary
+  bool Wrote = false;        // some text was written
+};
+
+// TDotTextWriter writes the dotted text (DataToDotText()).
+class TDotTextWriter : public TRunConverter {
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+};
 
 }  // namespace karometto

@@ -1,9 +1,9 @@
 // Tests of the byte classes: the constant sets, the pairing and system byte types, the
-// binary flag, TextCharPos and the forward walker that the notations use.
+// binary flag, TextCharPos and the typer that the notations use.
 //
 // The reference below is written straight from the rules, with the backwards counts and
 // its own copies of the code page 932 sets, and never uses the code under test; every
-// public function and detail::TByteWalker is compared with it position by position.
+// public function and detail::TByteTyper is compared with it position by position.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "datalist/ByteClasses.h"
-#include "datalist/ByteWalker.h"
+#include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
 
@@ -88,6 +88,33 @@ int RefTextCharPos(uint8_t byte, const std::string& text, const std::vector<int>
 
 // ---- helpers ---------------------------------------------------------------------
 
+// Typed() types a buffer with TByteTyper in groups that end at the given cuts (and every 64
+// positions between them), as a converter fed in pieces would: types and binary flags.
+struct TTyped {
+  std::vector<int> Types;
+  std::vector<bool> Binary;
+};
+TTyped Typed(const uint8_t* d, int n, std::vector<int> cuts = {}) {
+  TTyped typed{std::vector<int>(n), std::vector<bool>(n)};
+  detail::TByteTyper typer;
+  cuts.push_back(n);
+  int from = 0;
+  for (int cut : cuts) {
+    if (cut <= from || cut > n) continue;
+    detail::TypeRun(typer, d + from, static_cast<size_t>(cut - from), cut < n ? d[cut] : -1,
+                    [&](const detail::TTypeMasks& m, size_t offset, int count) {
+                      for (int i = 0; i < count; ++i) {
+                        const int p = from + static_cast<int>(offset) + i;
+                        typed.Types[p] = (m.Lead >> i & 1) ? kLeadByte : (m.Trail >> i & 1) ? kTrailByte : kSingleByte;
+                        typed.Binary[p] = m.Binary >> i & 1;
+                      }
+                      return true;
+                    });
+    from = cut;
+  }
+  return typed;
+}
+
 const uint8_t* Ptr(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
 int Len(const std::string& s) { return static_cast<int>(s.size()); }
 
@@ -129,16 +156,19 @@ std::string FirstMismatch(const std::vector<uint8_t>& buffer) {
     if (int got = SystemByteType(d, p), want = RefSystemByteType(d, p); got != want)
       return at("SystemByteType", p, got, want);
 
-  detail::TByteWalker walker(d, n);
-  for (int p = 0; p < n; ++p) {
-    const detail::TByteInfo info = walker.Info(p);
-    if (info.Type != types[p]) return at("TByteWalker type", p, info.Type, types[p]);
-    if (info.Binary != binary[p]) return at("TByteWalker binary", p, info.Binary, binary[p]);
+  // Whole, and cut into pieces at every position up to 3 and at a few others.
+  std::vector<std::vector<int>> cutSets = {{}, {n / 2}, {n / 3, n / 3 + 1, 2 * n / 3}};
+  for (int c = 1; c < std::min(n, 4); ++c) cutSets.push_back({c});
+  if (n > 70) cutSets.push_back({1, 63, 64, 65, 127});
+  for (const std::vector<int>& cuts : cutSets) {
+    const TTyped typed = Typed(d, n, cuts);
+    const std::string where = cuts.empty() ? "TByteTyper" : "TByteTyper in pieces";
+    for (int p = 0; p < n; ++p) {
+      if (typed.Types[p] != types[p]) return at((where + " type").c_str(), p, typed.Types[p], types[p]);
+      if (typed.Binary[p] != binary[p])
+        return at((where + " binary").c_str(), p, typed.Binary[p], binary[p]);
+    }
   }
-  detail::TByteWalker flagWalker(d, n);
-  for (int p = 0; p < n; ++p)
-    if (bool got = flagWalker.Binary(p); got != binary[p])
-      return at("TByteWalker::Binary", p, got, binary[p]);
 
   if (bool got = ContainsBinary(d, n), want = RefContainsBinary(d, n); got != want)
     return at("ContainsBinary", -1, got, want);
@@ -277,14 +307,13 @@ TEST(ByteClassesTypes, HandWorkedBuffers) {
     const int n = Len(c.bytes);
     ASSERT_EQ(Len(c.pairing), n);
     std::string pairing, system, binary, walkedTypes, walkedBinary;
-    detail::TByteWalker walker(Ptr(c.bytes), n);
+    const TTyped typed = Typed(Ptr(c.bytes), n);
     for (int p = 0; p < n; ++p) {
       pairing += char('0' + DataByteType(Ptr(c.bytes), n, p));
       system += char('0' + SystemByteType(Ptr(c.bytes), p));
       binary += char('0' + IsBinaryByte(Ptr(c.bytes), n, p));
-      const detail::TByteInfo info = walker.Info(p);
-      walkedTypes += char('0' + info.Type);
-      walkedBinary += char('0' + info.Binary);
+      walkedTypes += char('0' + typed.Types[p]);
+      walkedBinary += char('0' + typed.Binary[p]);
     }
     EXPECT_EQ(pairing, c.pairing);
     EXPECT_EQ(system, c.system);

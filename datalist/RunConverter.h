@@ -1,0 +1,56 @@
+// RunConverter.h: the frame of a conversion that takes its input in pieces.
+//
+// A long run of bytes (a file, standard input) need not be in memory at once: hand it to
+// a converter piece by piece and the output, appended as it comes, is byte for byte the
+// output of converting the whole run at once. A piece may end anywhere, inside a
+// double-byte character or a dump line; the converter keeps the few bytes whose result
+// depends on what follows until the next piece brings it.
+//
+//   TDotTextWriter writer;
+//   std::string out;
+//   writer.Write(Piece1, Size1, out);
+//   writer.Write(Piece2, Size2, out);
+//   writer.Finish(out);  // out == DataToDotText(Piece1 + Piece2)
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "datalist/DataBlock.h"
+
+namespace karometto {
+
+// The limit of an output that has none.
+inline constexpr size_t kNoLimit = SIZE_MAX;
+
+class TRunConverter {
+ public:
+  virtual ~TRunConverter() = default;
+
+  // Write() converts the next piece of the run and appends to Out what can be written now.
+  void Write(const uint8_t* Data, size_t Length, std::string& Out);
+  void Write(const std::string& Piece, std::string& Out) {
+    Write(reinterpret_cast<const uint8_t*>(Piece.data()), Piece.size(), Out);
+  }
+
+  // Finish() ends the run and appends the rest of the output. Write nothing after it.
+  void Finish(std::string& Out);
+
+ protected:
+  // Convert() converts a prefix of Data[0..Length) and returns its length. With Last set
+  // the run ends with these bytes, and it converts all of them.
+  virtual size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) = 0;
+
+ private:
+  std::string Held;  // bytes given to Write() that Convert() did not take yet
+};
+
+// ConvertBlocks() puts the bytes of Blocks through Converter as one run and appends the
+// output to Out. With a Limit it stops once Limit bytes came out (only the input needed
+// for them is converted) and appends exactly the first Limit bytes of the output.
+void ConvertBlocks(TRunConverter& Converter, std::span<const TDataBlock> Blocks, size_t Limit,
+                   std::string& Out);
+
+}  // namespace karometto

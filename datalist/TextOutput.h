@@ -1,0 +1,110 @@
+// TextOutput.h (internal): the small tools that the text writers share.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace karometto::detail {
+
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Every byte value as two upper-case hexadecimal digits.
+inline constexpr auto kHexPairs = [] {
+  std::array<char, 512> pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs[2 * b] = kHexDigits[b >> 4];
+    pairs[2 * b + 1] = kHexDigits[b & 15];
+  }
+  return pairs;
+}();
+
+// The value of every hexadecimal digit (either case), -1 for other bytes.
+inline constexpr auto kHexValues = [] {
+  std::array<int8_t, 256> values{};
+  for (int c = 0; c < 256; ++c)
+    values[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                       : int8_t{-1};
+  return values;
+}();
+
+// TScratch gathers output in a buffer of its own and appends it to a string in large
+// pieces, so that writers put bytes through a plain pointer.
+class TScratch {
+ public:
+  explicit TScratch(std::string& Out) : Out(Out) {}
+  TScratch(const TScratch&) = delete;
+  TScratch& operator=(const TScratch&) = delete;
+
+  // Room() returns where to write next, with room for at least Size (<= 4096) bytes.
+  char* Room(size_t Size) {
+    if (static_cast<size_t>(std::end(Buffer) - At) < Size) Flush();
+    return At;
+  }
+  // Advance() takes the bytes written up to To.
+  void Advance(char* To) { At = To; }
+  void Put(char Byte) {
+    char* at = Room(1);
+    *at = Byte;
+    At = at + 1;
+  }
+  // Flush() appends what was written to the string; call it before reading the string.
+  void Flush() {
+    Out.append(Buffer, static_cast<size_t>(At - Buffer));
+    At = Buffer;
+  }
+
+ private:
+  std::string& Out;
+  char Buffer[16384];
+  char* At = Buffer;
+};
+
+// CopyMasked() copies Count bytes, writing Fill in place of each byte whose bit is set in
+// Mask (bit i for byte i).
+inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  const __m128i fill = _mm_set1_epi8(Fill);
+  for (; i + 16 <= Count; i += 16) {
+    const uint64_t m = Mask >> i;
+    // Byte k of the spread holds mask byte k / 8; its bit k % 8 decides.
+    const __m128i spread = _mm_set_epi64x(
+        static_cast<int64_t>(((m >> 8) & 0xFF) * 0x0101010101010101ULL),
+        static_cast<int64_t>((m & 0xFF) * 0x0101010101010101ULL));
+    const __m128i chosen = _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(To + i),
+                     _mm_or_si128(_mm_and_si128(chosen, fill), _mm_andnot_si128(chosen, bytes)));
+  }
+#endif
+  for (; i < Count; ++i) To[i] = (Mask >> i & 1) ? Fill : static_cast<char>(From[i]);
+}
+
+// ByteMask() sets bit i for every byte i of Data[0..Count) equal to Byte.
+inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
+  uint64_t mask = 0;
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(static_cast<char>(Byte));
+  for (; i + 16 <= Count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
+    mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+            << i;
+  }
+#endif
+  for (; i < Count; ++i) mask |= uint64_t{Data[i] == Byte} << i;
+  return mask;
+}
+
+}  // namespace karometto::detail

@@ -1,0 +1,203 @@
+// The converters that take their input in pieces against the whole-block conversions:
+// fed the same bytes cut anywhere (inside a double-byte character, a dump line, a run of
+// the notation), each must write exactly the whole conversion's output.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ByteTestSupport.h"
+#include "datalist/ByteClasses.h"
+#include "datalist/Dump.h"
+#include "datalist/Notation.h"
+
+namespace karometto {
+namespace {
+
+using testing::Hex;
+
+std::string Take(TDataBlock Block) {
+  std::string bytes(reinterpret_cast<const char*>(Block.Data), static_cast<size_t>(Block.Size));
+  FreeData(Block);
+  return bytes;
+}
+
+// Piecewise() feeds Input to Converter cut at the given positions.
+std::string Piecewise(TRunConverter& Converter, const std::string& Input,
+                      const std::vector<size_t>& Cuts) {
+  std::string out;
+  size_t from = 0;
+  for (size_t cut : Cuts) {
+    Converter.Write(Input.substr(from, cut - from), out);
+    from = cut;
+  }
+  Converter.Write(Input.substr(from), out);
+  Converter.Finish(out);
+  return out;
+}
+
+// The ways to cut an input: at every single position, into single bytes, and at random.
+std::vector<std::vector<size_t>> CutsOf(size_t Length, std::mt19937& Random) {
+  std::vector<std::vector<size_t>> cuts = {{}};
+  if (Length <= 48) {
+    for (size_t p = 1; p < Length; ++p) cuts.push_back({p});
+    std::vector<size_t> everyByte;
+    for (size_t p = 1; p < Length; ++p) everyByte.push_back(p);
+    cuts.push_back(everyByte);
+  }
+  for (int k = 0; k < 4 && Length > 1; ++k) {
+    std::vector<size_t> random;
+    for (size_t p = 1 + Random() % 7; p < Length; p += 1 + Random() % (k < 2 ? 5 : 300))
+      random.push_back(p);
+    cuts.push_back(random);
+  }
+  return cuts;
+}
+
+struct TConverterCase {
+  const char* Name;
+  // Make() gives a converter for Input, Whole() the whole conversion it must match.
+  std::function<std::unique_ptr<TRunConverter>(const std::string& Input)> Make;
+  std::function<std::string(const std::string& Input)> Whole;
+};
+
+const std::vector<TConverterCase>& Converters() {
+  static const std::vector<TConverterCase> cases = {
+      {"text",
+       [](const std::string& in) {
+         return std::make_unique<TTextWriter>(false, ContainsBinaryOrControl(testing::Ptr(in), testing::Len(in), false));
+       },
+       [](const std::string& in) { return DataToText(BlockOf(in), false); }},
+      {"text with the data option",
+       [](const std::string& in) {
+         return std::make_unique<TTextWriter>(true, ContainsBinaryOrControl(testing::Ptr(in), testing::Len(in), true));
+       },
+       [](const std::string& in) { return DataToText(BlockOf(in), true); }},
+      {"plain", [](const std::string&) { return std::make_unique<TPlainTextWriter>(); },
+       [](const std::string& in) { return DataToPlainText(BlockOf(in)); }},
+      {"dot", [](const std::string&) { return std::make_unique<TDotTextWriter>(); },
+       [](const std::string& in) { return DataToDotText(BlockOf(in)); }},
+      {"dump", [](const std::string&) { return std::make_unique<TDumpWriter>(0); },
+       [](const std::string& in) { return DataToDump(BlockOf(in), 0); }},
+      {"dump from address 7", [](const std::string&) { return std::make_unique<TDumpWriter>(7); },
+       [](const std::string& in) { return DataToDump(BlockOf(in), 7); }},
+      {"dump from address -3",
+       [](const std::string&) { return std::make_unique<TDumpWriter>(-3); },
+       [](const std::string& in) { return DataToDump(BlockOf(in), -3); }},
+      {"undump", [](const std::string&) { return std::make_unique<TDumpReader>(); },
+       [](const std::string& in) { return Take(DumpToData(in)); }},
+  };
+  return cases;
+}
+
+// Inputs where the rules have their edges: runs of lead bytes that pair up or not, "~",
+// control bytes, and the texts that the readers meet: dumps and notations, whole and
+// damaged.
+std::vector<std::string> Inputs() {
+  std::vector<std::string> inputs = {"", "a", "\x81", "~", "~~", "\x88\x9F\x88", "abc~def",
+                                     std::string("\x81\x00\x41", 3), "\x81\x7E~41~"};
+  for (const std::string& b : testing::RandomBlocks(60, 90, 5, "\x81\x88\x9F\xE0\xFC\x40\x7E\x09\x0D\x00\x41 ~-\r\n0A"))
+    inputs.push_back(b);
+  std::string adversarial;
+  for (int i = 0; i < 700; ++i) adversarial += "\x88\x9F";
+  inputs.push_back(adversarial);
+  inputs.push_back("\x88" + adversarial);
+  std::mt19937 random(9);
+  std::string mixed(5000, '\0');
+  for (char& c : mixed) c = static_cast<char>(random());
+  inputs.push_back(mixed);
+  // Texts for the readers, made from the bytes above.
+  const size_t plain = inputs.size();
+  for (size_t i = 0; i < plain; i += 3) {
+    const std::string dump = DataToDump(BlockOf(inputs[i]), static_cast<int32_t>(i));
+    inputs.push_back(dump);
+    if (dump.size() > 100) {
+      std::string damaged = dump;
+      damaged[dump.size() / 2] = 'G';
+      inputs.push_back(damaged);
+      inputs.push_back(dump.substr(0, dump.size() - 1 - i % 40));
+    }
+    const std::string text = DataToText(BlockOf(inputs[i]), false);
+    inputs.push_back(text);
+    if (text.size() > 4) inputs.push_back(text.substr(0, text.size() - 1));
+  }
+  return inputs;
+}
+
+TEST(RunConverters, PiecesGiveTheWholeConversion) {
+  const std::vector<std::string> inputs = Inputs();
+  std::mt19937 random(17);
+  for (const TConverterCase& c : Converters()) {
+    int failures = 0;
+    for (const std::string& input : inputs) {
+      const std::string want = c.Whole(input);
+      for (const std::vector<size_t>& cuts : CutsOf(input.size(), random)) {
+        const auto converter = c.Make(input);
+        const std::string got = Piecewise(*converter, input, cuts);
+        if (got != want && ++failures <= 3)
+          ADD_FAILURE() << c.Name << " of " << Hex(input.substr(0, 200)) << " in "
+                        << cuts.size() + 1 << " pieces (first cut "
+                        << (cuts.empty() ? 0 : cuts[0]) << "):\n got " << Hex(got.substr(0, 200))
+                        << "\nwant " << Hex(want.substr(0, 200));
+      }
+    }
+    EXPECT_EQ(failures, 0) << c.Name;
+  }
+}
+
+// The reader of the notation cannot know before the end whether the text is well-formed;
+// it says so afterwards, where TextToData() falls back to the literal text.
+TEST(RunConverters, TextReaderTellsWhetherTheTextWasWellFormed) {
+  const std::vector<std::string> inputs = Inputs();
+  std::mt19937 random(23);
+  for (const std::string& input : inputs) {
+    const std::string whole = Take(TextToData(input, true));
+    for (const std::vector<size_t>& cuts : CutsOf(input.size(), random)) {
+      TTextReader reader;
+      const std::string got = Piecewise(reader, input, cuts);
+      if (reader.WellFormed())
+        ASSERT_EQ(got, whole) << Hex(input.substr(0, 200));
+      else
+        ASSERT_EQ(whole, input) << "ill-formed, so taken literally: " << Hex(input.substr(0, 200));
+    }
+  }
+  const struct {
+    std::string text;
+    bool wellFormed;
+    const char* why;
+  } kCases[] = {
+      {"a~41~b", true, "a run"},         {"~~", true, "an escaped mark"},
+      {"~4~", false, "an odd digit"},    {"~41", false, "no closing mark"},
+      {"~4G~", false, "no digit"},       {"\x81~~~", true, "a trail byte, then a pair of marks"},
+      {"\x81~~", false, "a trail byte, then a mark without partner"},
+      {"\x81~", true, "a trail byte only"},
+  };
+  for (const auto& c : kCases) {
+    TTextReader reader;
+    Piecewise(reader, c.text, {1});
+    EXPECT_EQ(reader.WellFormed(), c.wellFormed) << c.why;
+  }
+}
+
+// Limited conversions stop early: a view of a huge block costs what its beginning costs.
+TEST(RunConverters, ConvertBlocksWithALimitGivesThePrefix) {
+  const std::vector<std::string> inputs = Inputs();
+  for (const std::string& input : inputs) {
+    const std::vector<TDataBlock> blocks = {BlockOf(input), BlockOf(input)};
+    TDumpWriter whole(3);
+    std::string all;
+    ConvertBlocks(whole, blocks, kNoLimit, all);
+    for (size_t limit : {size_t{0}, size_t{1}, size_t{77}, size_t{78}, size_t{200}, all.size()}) {
+      TDumpWriter writer(3);
+      std::string out = "x";
+      ConvertBlocks(writer, blocks, limit, out);
+      ASSERT_EQ(out, "x" + all.substr(0, limit)) << "limit " << limit << " of " << Hex(input.substr(0, 100));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace karometto
