@@ -5,38 +5,159 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define KAROMETTO_HAS_AVX2_PATH 1
+#endif
 
 namespace karometto::detail {
 namespace {
 
 constexpr uint64_t kEvenPositions = 0x5555555555555555;
 
+// The byte values of each class bit as intervals, so that whole vectors of bytes can be
+// classed by comparisons instead of one table lookup per byte.
+// (Class bit 3, the zero byte, is left out: the zero byte is in NonText, which covers it.)
+struct TClassIntervals {
+  static constexpr int kMost = 16;
+  int Count = 0;
+  int Class[kMost] = {};     // the class bit of each interval
+  uint8_t Low[kMost] = {};
+  uint8_t Width[kMost] = {};  // High - Low
+  bool Fit = true;            // at most kMost intervals in all
+};
+
+const TClassIntervals& ClassIntervals() {
+  static const TClassIntervals intervals = [] {
+    TClassIntervals t;
+    const auto& table = ByteClassTable();
+    for (int k = 0; k < 5; ++k)
+      for (int v = 0; v < 256 && k != 3;) {
+        if (!(table[v] >> k & 1)) {
+          ++v;
+          continue;
+        }
+        int high = v;
+        while (high < 255 && (table[high + 1] >> k & 1)) ++high;
+        if (t.Count == TClassIntervals::kMost) {
+          t.Fit = false;
+        } else {
+          t.Class[t.Count] = k;
+          t.Low[t.Count] = static_cast<uint8_t>(v);
+          t.Width[t.Count] = static_cast<uint8_t>(high - v);
+          ++t.Count;
+        }
+        v = high + 1;
+      }
+    return t;
+  }();
+  return intervals;
+}
+
+#if defined(__SSE2__)
+// The intervals as vectors, ready for the comparisons.
+struct TIntervalVectors {
+  int Count = 0;
+  int Begin[6] = {};  // the intervals of class bit k are Begin[k]..Begin[k + 1] - 1
+  __m128i Low[TClassIntervals::kMost];
+  __m128i Width[TClassIntervals::kMost];
+};
+
+const TIntervalVectors* IntervalVectors() {
+  static const TIntervalVectors vectors = [] {
+    const TClassIntervals& t = ClassIntervals();
+    TIntervalVectors v;
+    v.Count = t.Fit ? t.Count : -1;
+    for (int k = 0; k <= 5; ++k)
+      while (v.Begin[k] < t.Count && t.Class[v.Begin[k]] < k) ++v.Begin[k];
+    for (int i = 0; i < t.Count; ++i) {
+      v.Low[i] = _mm_set1_epi8(static_cast<char>(t.Low[i]));
+      v.Width[i] = _mm_set1_epi8(static_cast<char>(t.Width[i]));
+    }
+    return v;
+  }();
+  return vectors.Count >= 0 ? &vectors : nullptr;
+}
+#endif
+
+#if defined(KAROMETTO_HAS_AVX2_PATH)
+// ClassMasks() with vectors of 32 bytes, for the processors that have them.
+struct TWideIntervals {
+  int Begin[6];
+  __m256i Low[TClassIntervals::kMost];
+  __m256i Width[TClassIntervals::kMost];
+};
+
+__attribute__((target("avx2"))) TWideIntervals MakeWideIntervals() {
+  const TIntervalVectors& narrow = *IntervalVectors();
+  const TClassIntervals& t = ClassIntervals();
+  TWideIntervals w{};
+  for (int k = 0; k < 6; ++k) w.Begin[k] = narrow.Begin[k];
+  for (int i = 0; i < t.Count; ++i) {
+    w.Low[i] = _mm256_set1_epi8(static_cast<char>(t.Low[i]));
+    w.Width[i] = _mm256_set1_epi8(static_cast<char>(t.Width[i]));
+  }
+  return w;
+}
+
+__attribute__((target("avx2"))) void ClassMasksAvx2(const uint8_t* Data, uint64_t (&Masks)[5]) {
+  static const TWideIntervals wide = MakeWideIntervals();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i bytes[2] = {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data)),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + 32))};
+  for (int k = 0; k < 5; ++k) {
+    Masks[k] = 0;
+    if (k == 3) continue;
+    __m256i in[2] = {zero, zero};
+    for (int i = wide.Begin[k]; i < wide.Begin[k + 1]; ++i)
+      for (int half = 0; half < 2; ++half)
+        in[half] = _mm256_or_si256(
+            in[half], _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(bytes[half], wide.Low[i]), wide.Width[i]), zero));
+    Masks[k] = static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(in[0]))) |
+               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(in[1]))) << 32;
+  }
+}
+#endif
+
 // The class bits of 64 bytes as five masks: Masks[k] holds bit k of every byte's class.
 void ClassMasks(const uint8_t* Data, uint64_t (&Masks)[5]) {
-  const uint8_t* table = ByteClassTable().data();
-  alignas(16) uint8_t classes[kGroupSize];
-  for (int i = 0; i < kGroupSize; ++i) classes[i] = table[Data[i]];
-#if defined(__SSE2__)
-  for (uint64_t& mask : Masks) mask = 0;
-  for (int part = 0; part < 4; ++part) {
-    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(classes + 16 * part));
-    // Shifting moves class bit k to bit 7 of each byte, where movemask reads it.
-    const auto top = [&](int Count) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(v, Count))));
-    };
-    Masks[0] |= top(7) << (16 * part);
-    Masks[1] |= top(6) << (16 * part);
-    Masks[2] |= top(5) << (16 * part);
-    Masks[3] |= top(4) << (16 * part);
-    Masks[4] |= top(3) << (16 * part);
-  }
-#else
-  for (int k = 0; k < 5; ++k) {
-    uint64_t mask = 0;
-    for (int i = 0; i < kGroupSize; ++i) mask |= uint64_t{(classes[i] >> k) & 1u} << i;
-    Masks[k] = mask;
+  uint64_t m[5] = {};
+#if defined(KAROMETTO_HAS_AVX2_PATH)
+  static const bool avx2 = IntervalVectors() != nullptr && __builtin_cpu_supports("avx2");
+  if (avx2) {
+    ClassMasksAvx2(Data, Masks);
+    return;
   }
 #endif
+#if defined(__SSE2__)
+  if (const TIntervalVectors* intervals = IntervalVectors()) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i bytes[4];
+    for (int part = 0; part < 4; ++part)
+      bytes[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16 * part));
+    for (int k = 0; k < 5; ++k) {
+      if (k == 3) continue;
+      __m128i in[4] = {zero, zero, zero, zero};
+      for (int i = intervals->Begin[k]; i < intervals->Begin[k + 1]; ++i) {
+        // Low <= b <= Low + Width, unsigned: b - Low (wrapping) saturated by Width is 0.
+        const __m128i low = intervals->Low[i], width = intervals->Width[i];
+        for (int part = 0; part < 4; ++part)
+          in[part] = _mm_or_si128(
+              in[part], _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes[part], low), width), zero));
+      }
+      for (int part = 0; part < 4; ++part)
+        m[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(in[part]))) << (16 * part);
+    }
+    for (int k = 0; k < 5; ++k) Masks[k] = m[k];
+    return;
+  }
+#endif
+  const uint8_t* table = ByteClassTable().data();
+  for (int i = 0; i < kGroupSize; ++i) {
+    const uint8_t c = table[Data[i]];
+    for (int k = 0; k < 5; ++k) m[k] |= uint64_t{(c >> k) & 1u} << i;
+  }
+  for (int k = 0; k < 5; ++k) Masks[k] = m[k];
 }
 
 // OddRuns() returns the positions P (of 0..63) before which a run of set bits of M ends
@@ -71,7 +192,7 @@ TTypeMasks TByteTyper::Type(const uint8_t* Data, int Count, int Next) {
     ClassMasks(padded, m);
   }
   const uint64_t valid = Count == kGroupSize ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
-  const uint64_t lead = m[0] & valid, trail = m[1] & valid, nonText = m[2], zero = m[3];
+  const uint64_t lead = m[0] & valid, trail = m[1] & valid, nonText = m[2];
   const bool nextTrail = Next >= 0 && (ByteClassTable()[Next] & kClassTrail);
   const uint64_t nextIsTrail = (trail >> 1) | (uint64_t{nextTrail} << (Count - 1));
   const uint64_t pairs = lead & nextIsTrail;  // a lead byte followed by a trail byte
@@ -81,8 +202,7 @@ TTypeMasks TByteTyper::Type(const uint8_t* Data, int Count, int Next) {
   // a character. A single byte is binary when it is never text, when it follows an odd run
   // of lead bytes and is no trail byte, or when it is a lead byte (without its trail).
   const uint64_t single = ~pairsOdd & ~pairs;
-  const uint64_t binary =
-      zero | (single & (nonText | (leadsOdd & ~trail) | (~leadsOdd & lead)));
+  const uint64_t binary = single & (nonText | (leadsOdd & ~trail) | (~leadsOdd & lead));
   return {pairs & ~pairsOdd & valid, pairsOdd & valid, binary & valid, m[4] & valid};
 }
 

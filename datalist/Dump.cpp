@@ -107,7 +107,6 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   size_t i = 0;
   // The bytes of a line go out once the end of its hexadecimal area is found; reading that
   // far may take more than this piece.
-  LineBytes.reserve(LineBytes.size() + n / 3 + 1);
   while (i < n) {
     switch (State) {
       case TState::Address:  // up to the first two blanks of the line
@@ -129,7 +128,27 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
           Bad = false;
         }
         break;
-      case TState::Hex:  // digit pairs, up to the next two blanks
+      case TState::Hex: {  // digit pairs, up to the next two blanks
+        // Whole pairs first: where neither digit is a blank, no two blanks begin before
+        // the separator, so the pair counts.
+        char bytes[64];
+        int count = 0;
+        while (Phase == 0 && !Bad && i + 3 <= n && t[i] != ' ' && t[i + 1] != ' ') {
+          const int high = detail::kHexValues[static_cast<uint8_t>(t[i])];
+          const int low = detail::kHexValues[static_cast<uint8_t>(t[i + 1])];
+          if (high < 0 || low < 0) {
+            Bad = true;
+          } else {
+            bytes[count++] = static_cast<char>(high << 4 | low);
+          }
+          Previous = t[i + 2];
+          i += 3;
+          if (count == 64) {
+            LineBytes.append(bytes, 64);
+            count = 0;
+          }
+        }
+        LineBytes.append(bytes, static_cast<size_t>(count));
         for (; i < n; ++i) {
           const char c = t[i];
           if (c == ' ' && Previous == ' ') {
@@ -154,19 +173,30 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
               LineBytes += static_cast<char>(high << 4 | low);
           }
           Phase = Phase == 2 ? 0 : Phase + 1;
-        }
-        break;
-      case TState::LineEnd:  // up to CR LF
-        for (; i < n; ++i) {
-          if (t[i] == '\n' && Previous == '\r') {
-            State = TState::Address;
-            Previous = 0;
+          if (Phase == 0 && c != ' ') {
             ++i;
-            break;
+            break;  // back to whole pairs
           }
-          Previous = t[i];
         }
         break;
+      }
+      case TState::LineEnd: {  // up to CR LF
+        if (Previous == '\r' && t[i] == '\n') {
+          State = TState::Address;
+          Previous = 0;
+          ++i;
+          break;
+        }
+        const void* cr = std::memchr(t + i, '\r', n - i);
+        if (cr == nullptr) {
+          Previous = t[n - 1];
+          i = n;
+          break;
+        }
+        i = static_cast<size_t>(static_cast<const char*>(cr) - t) + 1;
+        Previous = '\r';
+        break;
+      }
       case TState::Stopped:
         i = n;
         break;

@@ -1,6 +1,7 @@
 #include "datalist/Notation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,15 @@ namespace {
 
 using detail::TScratch;
 using detail::TTypeMasks;
+
+// Every byte value's two digits in one word, the first in the low byte.
+constexpr auto kHexWords = [] {
+  std::array<uint32_t, 256> words{};
+  for (int b = 0; b < 256; ++b)
+    words[b] = static_cast<uint8_t>(detail::kHexDigits[b >> 4]) |
+               static_cast<uint32_t>(static_cast<uint8_t>(detail::kHexDigits[b & 15])) << 8;
+  return words;
+}();
 
 bool Empty(const TDataBlock& Block) { return Block.Data == nullptr || Block.Size <= 0; }
 
@@ -29,16 +39,14 @@ int NextByte(const uint8_t* Data, size_t Length, size_t Typable) {
 size_t Remaining(size_t Limit, size_t Used) { return Limit == kNoLimit ? kNoLimit : Limit - Used; }
 
 // HasRunByte() tells whether one of the first Scan positions of Data[0..Length) is
-// binary, or (with Control) below 0x20.
+// spelled out by the run form.
 bool HasRunByte(const uint8_t* Data, size_t Length, size_t Scan, bool Control) {
-  detail::TByteTyper typer;
-  bool found = false;
-  detail::TypeRun(typer, Data, Scan, NextByte(Data, Length, Scan),
-                  [&](const TTypeMasks& Masks, size_t, int) {
-                    found = (Masks.Binary | (Control ? Masks.Control : 0)) != 0;
-                    return !found;
-                  });
-  return found;
+  TRunByteFinder finder(Control);
+  std::string none;
+  // With the byte after them the first Scan positions can all be typed.
+  finder.Write(Data, std::min(Length, Scan + 1), none);
+  if (Scan >= Length) finder.Finish(none);
+  return finder.Found();
 }
 
 // The single-byte "~" marks of a group.
@@ -87,16 +95,23 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     }
     // Branch-free: a "~" opens or closes a run wherever the kind of byte changes, then
     // either two digits or the byte (and a second "~" after a "~").
-    for (int i = 0; i < Count; ++i) {
+    bool inRun = InRun;
+    uint64_t runBits = run, markBits = marks;  // shifted by one each step
+    for (int i = 0; i < Count; ++i, runBits >>= 1, markBits >>= 1) {
       const uint8_t b = d[i];
-      const bool spelled = run >> i & 1;
+      const bool spelled = runBits & 1;
+      // Two bytes chosen without a branch: the digits, or the byte and a "~" (kept only
+      // after a "~").
+      const uint32_t choose = 0u - static_cast<uint32_t>(spelled);
+      const uint32_t word = (kHexWords[b] & choose) | ((b | 0x7E00u) & ~choose);
       *at = '~';
-      at += spelled != InRun;
-      at[0] = spelled ? detail::kHexDigits[b >> 4] : static_cast<char>(b);
-      at[1] = spelled ? detail::kHexDigits[b & 15] : '~';
-      at += spelled ? 2 : 1 + (marks >> i & 1);
-      InRun = spelled;
+      at += spelled != inRun;
+      at[0] = static_cast<char>(word);
+      at[1] = static_cast<char>(word >> 8);
+      at += 1 + ((runBits | markBits) & 1);
+      inRun = spelled;
     }
+    InRun = inRun;
     out.Advance(at);
     return true;
   });
@@ -106,6 +121,17 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   }
   out.Flush();
   return typable;
+}
+
+size_t TRunByteFinder::Convert(const uint8_t* Data, size_t Length, bool Last, std::string&) {
+  if (FoundOne) return Length;
+  const size_t typable = Typable(Length, Last);
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t, int) {
+                    FoundOne = (Masks.Binary | (Control ? Masks.Control : 0)) != 0;
+                    return !FoundOne;
+                  });
+  return FoundOne ? Length : typable;
 }
 
 size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
@@ -176,7 +202,7 @@ size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, 
   detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
                   [&](const TTypeMasks& Masks, size_t Offset, int Count) {
     const uint8_t* d = Data + Offset;
-    char* at = out.Room(2 * detail::kGroupSize);
+    char* at = out.Room(detail::kGroupSize + 9);
     if (Masks.Binary == 0 && !AfterBinary) {
       std::memcpy(at, d, static_cast<size_t>(Count));
       out.Advance(at + Count);
@@ -184,15 +210,23 @@ size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, 
       return true;
     }
     // A run of binary bytes leaves a blank where text follows it, once text was written.
-    for (int i = 0; i < Count; ++i) {
-      const bool text = !(Masks.Binary >> i & 1);
-      *at = ' ';
-      at += text & AfterBinary & Wrote;
-      *at = static_cast<char>(d[i]);
-      at += text;
-      Wrote |= text;
-      AfterBinary = !text;
+    const uint64_t valid = Count == detail::kGroupSize ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
+    const uint64_t text = ~Masks.Binary & valid;
+    uint64_t blanks = text & ((Masks.Binary << 1) | uint64_t{AfterBinary});
+    if (!Wrote) {
+      const uint64_t first = text & (~text + 1);
+      blanks &= ~((first << 1) - 1);
     }
+    // The last binary byte of a run that leaves a blank becomes that blank; then the
+    // text bytes and those blanks are packed together. A blank owed to a run that ended
+    // in the group before goes first.
+    if (blanks & 1) *at++ = ' ';
+    const uint64_t blankAfter = blanks >> 1;
+    char bytes[detail::kGroupSize];
+    detail::CopyMasked(d, blankAfter, Count, ' ', bytes);
+    at += detail::CompressBytes(bytes, text | blankAfter, Count, at);
+    Wrote |= text != 0;
+    AfterBinary = Masks.Binary >> (Count - 1) & 1;
     out.Advance(at);
     return true;
   });

@@ -72,6 +72,25 @@ class TTextWriter : public TRunConverter {
   bool InRun = false;  // the last byte written was spelled out, its run is open
 };
 
+// TRunByteFinder writes nothing; it finds whether a run holds a byte that binary notation
+// spells out: a binary byte, or with DataOption a byte below 0x20. That decides the form
+// of DataToText(), so a caller that streams runs this first.
+class TRunByteFinder : public TRunConverter {
+ public:
+  explicit TRunByteFinder(bool DataOption) : Control(DataOption) {}
+  // Found() tells whether such a byte came in the positions typed so far (all of them
+  // after Finish()).
+  bool Found() const { return FoundOne; }
+
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  detail::TByteTyper Typer;
+  bool Control;
+  bool FoundOne = false;
+};
+
 // TTextReader reads binary notation back. Whether the text is well-formed is known only at
 // its end: until then the reader writes what the marks say, and after Finish()
 // WellFormed() tells whether that output counts. TextToData() takes an ill-formed text

@@ -91,6 +91,11 @@ inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill,
   for (; i < Count; ++i) To[i] = (Mask >> i & 1) ? Fill : static_cast<char>(From[i]);
 }
 
+// CompressBytes() copies the bytes From[i] whose bit i is set in Keep (i < Count <= 64),
+// in order and packed, to To, and returns how many it copied. It may write up to 8 bytes
+// past them: To needs room for Count + 8 bytes.
+size_t CompressBytes(const char* From, uint64_t Keep, int Count, char* To);
+
 // ByteMask() sets bit i for every byte i of Data[0..Count) equal to Byte.
 inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
   uint64_t mask = 0;
