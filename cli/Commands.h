@@ -1,0 +1,44 @@
+// Commands.h: the subcommands of karometto-cli. Each Run function reads its arguments,
+// writes standard output through Out and raises on failure (EUsage: exit status 2; any
+// other exception: exit status 1, its message on standard error).
+#pragma once
+
+#include <span>
+
+#include "cli/Arguments.h"
+#include "cli/Io.h"
+
+namespace karometto::cli {
+
+struct TCommand {
+  const char* Name;
+  const char* Synopsis;  // the arguments, for the usage lines
+  const char* Summary;   // one line for --help
+  std::span<const TOptionSpec> Options;
+  size_t MinPositionals;
+  size_t MaxPositionals;
+  void (*Run)(const TArguments& Args, TOutput& Out);
+};
+
+// The filters over raw bytes (Filters.cpp).
+void RunDump(const TArguments& Args, TOutput& Out);
+void RunUndump(const TArguments& Args, TOutput& Out);
+void RunText(const TArguments& Args, TOutput& Out);
+void RunUntext(const TArguments& Args, TOutput& Out);
+void RunDot(const TArguments& Args, TOutput& Out);
+void RunPlain(const TArguments& Args, TOutput& Out);
+
+// The commands over a data file (FileCommands.cpp).
+void RunLs(const TArguments& Args, TOutput& Out);
+void RunCat(const TArguments& Args, TOutput& Out);
+void RunView(const TArguments& Args, TOutput& Out);
+void RunAdd(const TArguments& Args, TOutput& Out);
+void RunRm(const TArguments& Args, TOutput& Out);
+void RunExport(const TArguments& Args, TOutput& Out);
+void RunImport(const TArguments& Args, TOutput& Out);
+
+// ShowsUtf8() tells whether text of the code page goes out as UTF-8: --utf8 forces it,
+// --raw forbids it, else it does when standard output is a terminal.
+bool ShowsUtf8(const TArguments& Args);
+
+}  // namespace karometto::cli
