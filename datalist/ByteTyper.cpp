@@ -11,6 +11,7 @@
 #endif
 
 namespace karometto::detail {
+
 namespace {
 
 constexpr uint64_t kEvenPositions = 0x5555555555555555;
@@ -124,13 +125,15 @@ void ClassMasks(const uint8_t* Data, uint64_t (&Masks)[5]) {
   uint64_t m[5] = {};
 #if defined(KAROMETTO_HAS_AVX2_PATH)
   static const bool avx2 = IntervalVectors() != nullptr && __builtin_cpu_supports("avx2");
-  if (avx2) {
+  const TKernelPaths paths = KernelPaths();
+  if (avx2 && paths == TKernelPaths::Best) {
     ClassMasksAvx2(Data, Masks);
     return;
   }
 #endif
 #if defined(__SSE2__)
-  if (const TIntervalVectors* intervals = IntervalVectors()) {
+  const TIntervalVectors* intervals = IntervalVectors();
+  if (intervals != nullptr && KernelPaths() != TKernelPaths::Portable) {
     const __m128i zero = _mm_setzero_si128();
     __m128i bytes[4];
     for (int part = 0; part < 4; ++part)

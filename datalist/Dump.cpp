@@ -33,6 +33,14 @@ void WriteAddress(char* At, uint32_t Address) {
     std::memcpy(At + 2 * i, &detail::kHexPairs[2 * (Address & 255)], 2);
 }
 
+// Every byte value's two digits and two blanks, in the order they are written.
+constexpr auto kHexTriples = [] {
+  std::array<std::array<char, 4>, 256> triples{};
+  for (int b = 0; b < 256; ++b)
+    triples[b] = {detail::kHexDigits[b >> 4], detail::kHexDigits[b & 15], ' ', ' '};
+  return triples;
+}();
+
 // The type masks of one chunk, bit p for the chunk's byte p.
 struct TChunkMasks {
   uint64_t Dot[kChunk / 64 + 1];
@@ -57,6 +65,49 @@ void WriteLine(char* Line, uint32_t Address, const uint8_t* d, int From, int Cou
     Line[kTail] = static_cast<char>(d[Count]);
 }
 
+// WriteFullLine() is WriteLine() for the usual line of sixteen bytes from column 1.
+void WriteFullLine(char* Line, uint32_t Address, const uint8_t* d, const TChunkMasks& Masks,
+                   size_t Position) {
+  WriteAddress(Line, Address);
+  Line[8] = ' ';
+  Line[9] = ' ';
+  // Each pair comes with its blank and one more byte that the next pair overwrites; the
+  // last one lands on the blank before the characters.
+  char* hex = Line + kHexColumn;
+  for (int c = 0; c < kBytesPerLine; ++c) std::memcpy(hex + 3 * c, kHexTriples[d[c]].data(), 4);
+  Line[kSeparator] = '-';
+  detail::CopyMasked(d, detail::Bits(Masks.Dot, Position, kBytesPerLine), kBytesPerLine, '.',
+                     Line + kCharColumn);
+  if (detail::Bits(Masks.Trail, Position, 1) != 0) Line[kCharColumn] = ' ';
+  Line[kTail] = detail::Bits(Masks.Lead, Position + kBytesPerLine - 1, 1) != 0
+                    ? static_cast<char>(d[kBytesPerLine])
+                    : ' ';
+  Line[76] = '\r';
+  Line[77] = '\n';
+}
+
+// ReadDumpLine() reads the 16 bytes of a line of 78 characters laid out as the dump
+// writes it: eight digits, two blanks, sixteen digit pairs each followed by one separator,
+// a blank, the characters and CR LF at the end only. Such a line reads the same the long
+// way; any other line (false) goes that way.
+bool ReadDumpLine(const char* t, char* Bytes) {
+  const auto value = [&](int At) { return detail::kHexValues[static_cast<uint8_t>(t[At])]; };
+  int address = 0;
+  for (int k = 0; k < 8; ++k) address |= value(k);
+  if (address < 0 || t[8] != ' ' || t[9] != ' ') return false;
+  if (t[kHexColumn + 3 * kBytesPerLine - 1] != ' ' || t[kHexColumn + 3 * kBytesPerLine] != ' ')
+    return false;
+  if (t[76] != '\r' || t[77] != '\n' || std::memchr(t + kCharColumn, '\r', 76 - kCharColumn) != nullptr)
+    return false;
+  int all = 0;
+  for (int c = 0; c < kBytesPerLine; ++c) {
+    const int high = value(kHexColumn + 3 * c), low = value(kHexColumn + 3 * c + 1);
+    all |= high | low;
+    Bytes[c] = static_cast<char>(high << 4 | low);
+  }
+  return all >= 0;
+}
+
 }  // namespace
 
 size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
@@ -69,7 +120,12 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     if (typable < firstLine) return 0;
     take = firstLine + (typable - firstLine) / kBytesPerLine * kBytesPerLine;
   }
-  detail::TScratch out(Out);
+  if (take == 0) return 0;
+  // The lines go straight into Out, sized once.
+  const size_t lines = (static_cast<size_t>(Column) + take + kBytesPerLine - 1) / kBytesPerLine;
+  const size_t oldSize = Out.size();
+  Out.resize(oldSize + lines * kDumpLineLength);
+  char* line = Out.data() + oldSize;
   TChunkMasks masks;
   for (size_t done = 0; done < take;) {
     // A chunk ends where a line ends (or where the bytes to take end).
@@ -83,11 +139,12 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
                       masks.Trail[Offset / 64] = Group.Trail;
                       return true;
                     });
-    for (size_t p = 0; p < chunk;) {
+    for (size_t p = 0; p < chunk; line += kDumpLineLength) {
       const int count = static_cast<int>(std::min<size_t>(kBytesPerLine - Column, chunk - p));
-      char* line = out.Room(kDumpLineLength);
-      WriteLine(line, LineAddress, d + p, Column, count, masks, p);
-      out.Advance(line + kDumpLineLength);
+      if (count == kBytesPerLine)
+        WriteFullLine(line, LineAddress, d + p, masks, p);
+      else
+        WriteLine(line, LineAddress, d + p, Column, count, masks, p);
       p += static_cast<size_t>(count);
       Column += count;
       if (Column == kBytesPerLine) {
@@ -97,7 +154,6 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     }
     done += chunk;
   }
-  out.Flush();
   return take;
 }
 
@@ -108,6 +164,21 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   // The bytes of a line go out once the end of its hexadecimal area is found; reading that
   // far may take more than this piece.
   while (i < n) {
+    if (State == TState::Address && Previous == 0) {
+      // At the start of a line: lines as the dump writes them go the short way.
+      char bytes[4096];
+      size_t count = 0;
+      while (i + kDumpLineLength <= n && ReadDumpLine(t + i, bytes + count)) {
+        i += kDumpLineLength;
+        count += kBytesPerLine;
+        if (count == sizeof bytes) {
+          Out.append(bytes, count);
+          count = 0;
+        }
+      }
+      Out.append(bytes, count);
+      if (i >= n) break;
+    }
     switch (State) {
       case TState::Address:  // up to the first two blanks of the line
         for (; i < n; ++i) {

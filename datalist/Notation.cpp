@@ -1,7 +1,6 @@
 #include "datalist/Notation.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +13,6 @@ namespace {
 
 using detail::TScratch;
 using detail::TTypeMasks;
-
-// Every byte value's two digits in one word, the first in the low byte.
-constexpr auto kHexWords = [] {
-  std::array<uint32_t, 256> words{};
-  for (int b = 0; b < 256; ++b)
-    words[b] = static_cast<uint8_t>(detail::kHexDigits[b >> 4]) |
-               static_cast<uint32_t>(static_cast<uint8_t>(detail::kHexDigits[b & 15])) << 8;
-  return words;
-}();
 
 bool Empty(const TDataBlock& Block) { return Block.Data == nullptr || Block.Size <= 0; }
 
@@ -87,31 +77,13 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     const uint8_t* d = Data + Offset;
     const uint64_t run = Masks.Binary | (Control ? Masks.Control : 0);
     const uint64_t marks = Marks(d, Masks, Count);
-    char* at = out.Room(3 * detail::kGroupSize + 1);
+    char* at = out.Room(3 * detail::kGroupSize + 16);
     if ((run | marks) == 0 && !InRun) {
       std::memcpy(at, d, static_cast<size_t>(Count));
       out.Advance(at + Count);
       return true;
     }
-    // Branch-free: a "~" opens or closes a run wherever the kind of byte changes, then
-    // either two digits or the byte (and a second "~" after a "~").
-    bool inRun = InRun;
-    uint64_t runBits = run, markBits = marks;  // shifted by one each step
-    for (int i = 0; i < Count; ++i, runBits >>= 1, markBits >>= 1) {
-      const uint8_t b = d[i];
-      const bool spelled = runBits & 1;
-      // Two bytes chosen without a branch: the digits, or the byte and a "~" (kept only
-      // after a "~").
-      const uint32_t choose = 0u - static_cast<uint32_t>(spelled);
-      const uint32_t word = (kHexWords[b] & choose) | ((b | 0x7E00u) & ~choose);
-      *at = '~';
-      at += spelled != inRun;
-      at[0] = static_cast<char>(word);
-      at[1] = static_cast<char>(word >> 8);
-      at += 1 + ((runBits | markBits) & 1);
-      inRun = spelled;
-    }
-    InRun = inRun;
+    at = detail::WriteRunForm(d, Count, run, marks, InRun, at);
     out.Advance(at);
     return true;
   });

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <string>
 
+#include "datalist/ByteTyper.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,6 +17,7 @@
 namespace karometto::detail {
 
 inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+inline constexpr int kGroupBytes = 64;  // the most bytes the kernels below take at once
 
 // Every byte value as two upper-case hexadecimal digits.
 inline constexpr auto kHexPairs = [] {
@@ -74,9 +77,10 @@ class TScratch {
 inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To) {
   int i = 0;
 #if defined(__SSE2__)
+  const int vectorEnd = KernelPaths() == TKernelPaths::Portable ? 0 : Count;
   const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   const __m128i fill = _mm_set1_epi8(Fill);
-  for (; i + 16 <= Count; i += 16) {
+  for (; i + 16 <= vectorEnd; i += 16) {
     const uint64_t m = Mask >> i;
     // Byte k of the spread holds mask byte k / 8; its bit k % 8 decides.
     const __m128i spread = _mm_set_epi64x(
@@ -96,13 +100,21 @@ inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill,
 // past them: To needs room for Count + 8 bytes.
 size_t CompressBytes(const char* From, uint64_t Keep, int Count, char* To);
 
+// WriteRunForm() writes binary notation in run form for the Count (<= 64) bytes Data:
+// bit i of Run marks a byte to spell out, bit i of Marks a single "~" to double; InRun
+// tells whether a run is open before Data[0], and is updated. Returns the end of what it
+// wrote; To needs room for 3 * Count + 16 bytes.
+char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
+                   char* To);
+
 // ByteMask() sets bit i for every byte i of Data[0..Count) equal to Byte.
 inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
   uint64_t mask = 0;
   int i = 0;
 #if defined(__SSE2__)
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(Byte));
-  for (; i + 16 <= Count; i += 16) {
+  const int vectorEnd = KernelPaths() == TKernelPaths::Portable ? 0 : Count;
+  for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
             << i;

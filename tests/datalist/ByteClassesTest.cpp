@@ -160,9 +160,17 @@ std::string FirstMismatch(const std::vector<uint8_t>& buffer) {
   std::vector<std::vector<int>> cutSets = {{}, {n / 2}, {n / 3, n / 3 + 1, 2 * n / 3}};
   for (int c = 1; c < std::min(n, 4); ++c) cutSets.push_back({c});
   if (n > 70) cutSets.push_back({1, 63, 64, 65, 127});
-  for (const std::vector<int>& cuts : cutSets) {
+  const detail::TKernelPaths kPaths[] = {detail::TKernelPaths::Best, detail::TKernelPaths::Sse2,
+                                         detail::TKernelPaths::Portable};
+  for (const std::vector<int>& cuts : cutSets)
+  for (detail::TKernelPaths paths : kPaths) {
+    detail::UseKernelPaths(paths);
     const TTyped typed = Typed(d, n, cuts);
-    const std::string where = cuts.empty() ? "TByteTyper" : "TByteTyper in pieces";
+    detail::UseKernelPaths(detail::TKernelPaths::Best);
+    const std::string where = std::string(cuts.empty() ? "TByteTyper" : "TByteTyper in pieces") +
+                              (paths == detail::TKernelPaths::Best   ? ""
+                               : paths == detail::TKernelPaths::Sse2 ? " (SSE2)"
+                                                                     : " (plain C++)");
     for (int p = 0; p < n; ++p) {
       if (typed.Types[p] != types[p]) return at((where + " type").c_str(), p, typed.Types[p], types[p]);
       if (typed.Binary[p] != binary[p])

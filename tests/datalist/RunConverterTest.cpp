@@ -19,6 +19,21 @@ namespace {
 
 using testing::Hex;
 
+// Runs Check once for every way the inner loops can go: with the processor's vector and
+// bit-gathering instructions, with SSE2 only, and in plain C++.
+template <class F>
+void ForEveryKernelPath(F Check) {
+  for (auto paths : {detail::TKernelPaths::Best, detail::TKernelPaths::Sse2,
+                     detail::TKernelPaths::Portable}) {
+    SCOPED_TRACE(paths == detail::TKernelPaths::Best   ? "best instructions"
+                 : paths == detail::TKernelPaths::Sse2 ? "SSE2 only"
+                                                       : "plain C++");
+    detail::UseKernelPaths(paths);
+    Check();
+  }
+  detail::UseKernelPaths(detail::TKernelPaths::Best);
+}
+
 std::string Take(TDataBlock Block) {
   std::string bytes(reinterpret_cast<const char*>(Block.Data), static_cast<size_t>(Block.Size));
   FreeData(Block);
@@ -130,10 +145,20 @@ std::vector<std::string> Inputs() {
 TEST(RunConverters, PiecesGiveTheWholeConversion) {
   const std::vector<std::string> inputs = Inputs();
   std::mt19937 random(17);
+  // The whole conversions are worked out in plain C++, the pieces go every way.
+  detail::UseKernelPaths(detail::TKernelPaths::Portable);
+  std::vector<std::vector<std::string>> wanted;
   for (const TConverterCase& c : Converters()) {
+    wanted.emplace_back();
+    for (const std::string& input : inputs) wanted.back().push_back(c.Whole(input));
+  }
+  ForEveryKernelPath([&] {
+  for (size_t k = 0; k < Converters().size(); ++k) {
+    const TConverterCase& c = Converters()[k];
     int failures = 0;
-    for (const std::string& input : inputs) {
-      const std::string want = c.Whole(input);
+    for (size_t n = 0; n < inputs.size(); ++n) {
+      const std::string& input = inputs[n];
+      const std::string& want = wanted[k][n];
       for (const std::vector<size_t>& cuts : CutsOf(input.size(), random)) {
         const auto converter = c.Make(input);
         const std::string got = Piecewise(*converter, input, cuts);
@@ -146,6 +171,7 @@ TEST(RunConverters, PiecesGiveTheWholeConversion) {
     }
     EXPECT_EQ(failures, 0) << c.Name;
   }
+  });
 }
 
 // The reader of the notation cannot know before the end whether the text is well-formed;
