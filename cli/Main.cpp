@@ -30,19 +30,27 @@ constexpr TCommand kCommands[] = {
     {"dot", "[INPUT]", "dotted text: every binary byte as \".\"", kNone, 0, 1, RunDot},
     {"plain", "[INPUT]", "plain text: binary runs between text as one blank", kNone, 0, 1,
      RunPlain},
-    {"ls", "[--raw|--utf8] FILE", "index, size and comment of every block of a data file",
+    {"ls", "[--raw|--utf8] FILE",
+     "index, size and comment of every block, tab-separated, one line each\n"
+     "      (in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR)",
      kShowOptions, 1, 1, RunLs},
     {"cat", "FILE INDEX", "the bytes of one block", kNone, 2, 2, RunCat},
     {"view", "[--raw|--utf8] --mode text|dump|binary|crystal FILE INDEX",
-     "a view of a block (INDEX -1: the file image; INDEX = count: all blocks)", kViewOptions, 2,
-     2, RunView},
+     "a view of a block (INDEX -1: the file image; INDEX = count: all blocks);\n"
+     "      as UTF-8 it ends with a line break, raw it is the view's bytes alone",
+     kViewOptions, 2, 2, RunView},
     {"add", "[--comment C] [--at INDEX] FILE [INPUT]",
-     "add the input as a block (at the end, or before INDEX)", kAddOptions, 1, 2, RunAdd},
+     "add the input as a block (at the end, or before INDEX) and print its index;\n"
+     "      FILE is created when missing",
+     kAddOptions, 1, 2, RunAdd},
     {"rm", "FILE INDEX", "remove a block", kNone, 2, 2, RunRm},
     {"export", "FILE INDEX OUT", "write the bytes of a block to the file OUT", kNone, 3, 3,
      RunExport},
-    {"import", "--chunk N FILE INPUT", "add the input cut into blocks of N bytes", kImportOptions,
-     2, 2, RunImport},
+    {"import", "--chunk N FILE INPUT",
+     "add the input cut into blocks of N bytes (N a multiple of 1024, at most 262144;\n"
+     "      a block keeps a CR with the next byte and a character whole); INPUT - is\n"
+     "      standard input",
+     kImportOptions, 2, 2, RunImport},
 };
 
 void PrintHelp() {
@@ -61,8 +69,10 @@ void PrintHelp() {
   for (size_t i = 6; i < std::size(kCommands); ++i) line(kCommands[i]);
   text +=
       "\n"
-      "Comments and text views go out as UTF-8 when standard output is a terminal and as\n"
-      "the bytes of the code page otherwise; --utf8 and --raw force either.\n"
+      "Comments and views go out as UTF-8 when standard output is a terminal and as the\n"
+      "bytes of the code page otherwise; --utf8 and --raw force either. The filters\n"
+      "always write bytes. The code page is 932 (Shift-JIS) unless KAROMETTO_CODEPAGE says\n"
+      "otherwise.\n"
       "Exit status: 0 success, 1 bad input or a file error (one line on standard error),\n"
       "2 bad usage.\n";
   std::fputs(text.c_str(), stdout);
