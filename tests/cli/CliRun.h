@@ -3,10 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +28,15 @@ struct TCliResult {
   std::string Err;
 };
 
+// ReadWholeFile() gives the bytes of a file, "" when there is none. It reads in large
+// blocks: outputs of several MiB are read after every run.
 inline std::string ReadWholeFile(const std::filesystem::path& Path) {
   std::ifstream in(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string bytes;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 inline void WriteWholeFile(const std::filesystem::path& Path, const std::string& Bytes) {
@@ -55,6 +63,66 @@ inline TCliResult RunCli(const std::filesystem::path& Dir, const std::vector<std
   pid_t pid = 0;
   const int error = posix_spawn(&pid, KAROMETTO_CLI_PATH, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throw std::runtime_error("cannot start " KAROMETTO_CLI_PATH);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  TCliResult result;
+  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.Out = ReadWholeFile(out);
+  result.Err = ReadWholeFile(err);
+  return result;
+}
+
+// RunCliPiped() is RunCli() with a pipe for standard input: the tool cannot seek it and
+// reads it in whatever pieces the pipe gives. Input goes in with writes of at most
+// WriteSize bytes while the tool runs; its output still goes through files in Dir, so
+// neither side waits for the other. A tool that stops reading early ends the writing.
+inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
+                              const std::vector<std::string>& Args, const std::string& Input,
+                              size_t WriteSize = 65536) {
+  const auto out = Dir / "cli-stdout", err = Dir / "cli-stderr";
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // This process ignores SIGPIPE while it writes (a write to a closed pipe then fails with
+  // EPIPE instead); the tool gets the default action back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  std::vector<std::string> all{KAROMETTO_CLI_PATH};
+  all.insert(all.end(), Args.begin(), Args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error =
+      posix_spawn(&pid, KAROMETTO_CLI_PATH, &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pipeEnds[0]);
+  bool written = error == 0;
+  for (size_t at = 0; written && at < Input.size();) {
+    const ssize_t put =
+        ::write(pipeEnds[1], Input.data() + at, std::min(WriteSize, Input.size() - at));
+    if (put > 0)
+      at += static_cast<size_t>(put);
+    else if (put < 0 && errno != EINTR)
+      written = false;  // EPIPE: the tool is gone or closed its input
+  }
+  ::close(pipeEnds[1]);
+  sigaction(SIGPIPE, &previous, nullptr);
   if (error != 0) throw std::runtime_error("cannot start " KAROMETTO_CLI_PATH);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -1,0 +1,552 @@
+// The filters of karometto-cli, run as a user runs them: whatever the input and however
+// it arrives (a file, standard input from a file, a pipe), the output is byte for byte the
+// library's conversion of the whole input at once, the status is 0 and nothing goes to
+// standard error. The tool reads in pieces of 256 KiB, so the large inputs here put
+// characters, runs and marks across those piece boundaries.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CliRun.h"
+#include "datalist/Dump.h"
+#include "datalist/Notation.h"
+#include "support/TempDir.h"
+
+namespace karometto {
+namespace {
+
+using namespace std::string_literals;
+using std::filesystem::path;
+using testing::ReadFile;
+using testing::RunCli;
+using testing::RunCliPiped;
+using testing::TCliResult;
+using testing::TTempDir;
+using testing::WriteFile;
+
+// The size of the pieces the tool reads a file in.
+constexpr size_t kPiece = 256 << 10;
+
+// ---- The one-shot conversions the filters must agree with ---------------------------
+
+std::string Undumped(const std::string& Dump) {
+  TDataBlock block = DumpToData(Dump);
+  std::string bytes = BytesOf(block);
+  FreeData(block);
+  return bytes;
+}
+
+std::string Untexted(const std::string& Text) {
+  TDataBlock block = TextToData(Text, true);
+  std::string bytes = BytesOf(block);
+  FreeData(block);
+  return bytes;
+}
+
+// One way to call a filter: the command with its options, and the library function that
+// gives its output for a whole input.
+struct TFilter {
+  std::vector<std::string> Args;
+  std::function<std::string(const std::string&)> OneShot;
+};
+
+TFilter DumpAt(std::vector<std::string> Args, int32_t Address) {
+  return {std::move(Args),
+          [Address](const std::string& x) { return DataToDump(BlockOf(x), Address); }};
+}
+
+const TFilter kUndump = {{"undump"}, Undumped};
+const TFilter kText = {{"text"},
+                       [](const std::string& x) { return DataToText(BlockOf(x), false); }};
+const TFilter kTextOption = {{"text", "--option"},
+                             [](const std::string& x) { return DataToText(BlockOf(x), true); }};
+const TFilter kUntext = {{"untext"}, Untexted};
+const TFilter kDot = {{"dot"}, [](const std::string& x) { return DataToDotText(BlockOf(x)); }};
+const TFilter kPlain = {{"plain"},
+                        [](const std::string& x) { return DataToPlainText(BlockOf(x)); }};
+
+// Every filter once, dump at a start address that moves the piece boundaries off the
+// line starts.
+std::vector<TFilter> EveryFilter() {
+  return {DumpAt({"dump"}, 0),
+          DumpAt({"dump", "--address", "7"}, 7),
+          kUndump,
+          kText,
+          kTextOption,
+          kUntext,
+          kDot,
+          kPlain};
+}
+
+std::string Joined(const std::vector<std::string>& Args) {
+  std::string text;
+  for (const std::string& a : Args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
+
+// ---- Inputs ---------------------------------------------------------------------------
+
+std::string Repeated(const std::string& Unit, size_t Times) {
+  std::string out;
+  out.reserve(Unit.size() * Times);
+  for (size_t i = 0; i < Times; ++i) out += Unit;
+  return out;
+}
+
+// Filler() is Size bytes of ASCII text: no binary byte, no lead byte, no "~"; without
+// Breaks no byte below 0x20 either.
+std::string Filler(size_t Size, bool Breaks = true) {
+  const std::string line = Breaks ? "Piece by piece, the same bytes as at once.\r\n"
+                                  : "Piece by piece, the same bytes as at once. ";
+  std::string out = Repeated(line, Size / line.size() + 1);
+  out.resize(Size);
+  return out;
+}
+
+// One stretch of bytes to put across a piece boundary: Before of them lie before it.
+struct TAcross {
+  std::string Bytes;
+  size_t Before;
+};
+
+// AcrossBoundaries() puts Stretches[i] across the (i+1)-th piece boundary, with filler
+// text between them and Tail bytes of it at the end.
+std::string AcrossBoundaries(const std::vector<TAcross>& Stretches, size_t Tail = 777) {
+  std::string out;
+  for (size_t i = 0; i < Stretches.size(); ++i) {
+    out += Filler((i + 1) * kPiece - Stretches[i].Before - out.size());
+    out += Stretches[i].Bytes;
+  }
+  return out + Filler(Tail);
+}
+
+std::string RandomBytes(size_t Size, uint32_t Seed) {
+  std::mt19937 random(Seed);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::string out(Size, '\0');
+  for (char& c : out) c = static_cast<char>(byte(random));
+  return out;
+}
+
+// RandomText() strings together pieces of Shift-JIS text, marks, control and binary
+// bytes and lead bytes at random: text with every kind of byte that the forms treat apart.
+std::string RandomText(size_t Size, uint32_t Seed) {
+  const std::string kTokens[] = {
+      "Text ",    "\r\n", "\t",           "~",     "~~",       "\x82\xA0", "\x95\x5C", "\x81\x7E",
+      "\x88\x9F", "\x82", "\x9F\x9F\x9F", "\x00"s, "\x01\x02", "\xFF",     "\x7F",     "\x80",
+      "\xA0",     "\x1B", "\xFD\xFE",     "41",    "~41~"};
+  std::mt19937 random(Seed);
+  std::uniform_int_distribution<size_t> pick(0, std::size(kTokens) - 1);
+  std::string out;
+  while (out.size() < Size) out += kTokens[pick(random)];
+  return out;
+}
+
+// Hex() spells Bytes as upper-case digit pairs.
+std::string Hex(const std::string& Bytes) {
+  const char* kDigits = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : Bytes) {
+    out += kDigits[static_cast<uint8_t>(c) >> 4];
+    out += kDigits[static_cast<uint8_t>(c) & 15];
+  }
+  return out;
+}
+
+// Every byte value once, in order.
+std::string AllBytes() {
+  std::string out(256, '\0');
+  for (int b = 0; b < 256; ++b) out[static_cast<size_t>(b)] = static_cast<char>(b);
+  return out;
+}
+
+// Small inputs that cover the cases of each form.
+struct TInput {
+  std::string Bytes;
+  const char* Why;
+};
+
+std::vector<TInput> SmallInputs() {
+  const std::string sjis = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD";
+  return {
+      {"", "empty"},
+      {"Hello, world.\r\n\tA tab.\n", "ASCII text with TAB, CR and LF"},
+      {sjis, "double-byte characters"},
+      {"\x95\x5C\x83\x5C\x94\x5C\\", "second bytes 0x5C, then a backslash"},
+      {"\x81\x7E\x81\x7E~", "second bytes 0x7E, then a single \"~\""},
+      {"\x00\x01\x02\x7F\x80\xA0\xFD\xFE\xFF\x1B"s, "binary bytes only"},
+      {Repeated("\x88\x9F", 40), "0x88 0x9F pairs"},
+      {"\x9F" + Repeated("\x88\x9F", 40), "0x88 0x9F shifted: the last lead byte is alone"},
+      {"abc\x82", "a lone lead byte at the end"},
+      {"\x82", "only a lead byte"},
+      {"a~b~~c", "\"~\" in text without binary bytes"},
+      {"a~b\x01~", "\"~\" with a binary byte"},
+      {"A\tB\r\nC", "control bytes that are text"},
+      {"\x1B[0mA\tB", "a control byte that is binary"},
+      {"\x82\t\x82\n\x82\r", "TAB, LF, CR after a lone lead byte"},
+      {"0123456789ABCDE\x82\xA0xyz", "a double-byte character across a dump line end"},
+      {"01234567\x82\xA0", "the same at address 7"},
+      {AllBytes(), "every byte value"},
+      {DataToDump(BlockOf(AllBytes()), 0), "a dump"},
+      {DataToDump(BlockOf(sjis + "\x01\x82"), 7), "a dump from address 7"},
+      {DataToText(BlockOf(AllBytes()), false), "binary notation"},
+      {"ab~00FF~~~c", "binary notation with a doubled \"~\""},
+      {"~4a~", "lower-case digits in marks"},
+  };
+}
+
+// Inputs larger than a piece, with something awkward across each piece boundary.
+std::vector<TInput> MakeLargeInputs() {
+  const std::string binaryRun = Repeated("\x00\x01\x1F\x7F\x80\xA0\xFD\xFE\xFF\x08"s, 30);
+  const std::string notation = AcrossBoundaries({{"~0102030405060708~", 4},
+                                                 {"a~~b", 2},
+                                                 {"\x81~~41~", 1},
+                                                 {"~00FF~", 5},
+                                                 {"~" + Hex(RandomBytes(400, 7)) + "~", 1}});
+  return {
+      {"a" + Repeated("\x82\xA0\x95\x5C\x81\x7E", 100 << 10),
+       "every boundary inside a double-byte character"},
+      {AcrossBoundaries({{Repeated("\x81", 7) + "\t", 3},
+                         {Repeated("\x81", 8) + "\t", 4},
+                         {Repeated("\x88\x9F", 3) + "\x88" + "\0"s, 7},
+                         {Repeated("\x81", 5) + "A", 5},
+                         {Repeated("\x9F", 6) + "~", 1},
+                         {Repeated("\x9F", 5) + "~~", 2}}),
+       "runs of lead bytes, odd and even, across the boundaries"},
+      {AcrossBoundaries({{binaryRun, 150},
+                         {"~" + binaryRun + "~", 1},
+                         {"abc" + binaryRun, 3},
+                         {binaryRun + "abc", binaryRun.size()}}),
+       "binary runs across, starting at and ending at the boundaries"},
+      {"x" + Repeated("\x88\x9F", 300 << 10), "0x88 0x9F pairs, each boundary splitting one"},
+      {"\x9F" + Repeated("\x88\x9F", 300 << 10), "the pairs shifted: one lead byte left over"},
+      {RandomBytes(400 << 10, 1), "random bytes"},
+      {RandomText(550 << 10, 2), "random text with every kind of byte"},
+      {DataToDump(BlockOf(RandomText(300 << 10, 3)), 7), "a dump, boundaries inside lines"},
+      {notation, "notation: boundaries inside ~HEX~ runs and between doubled marks"},
+      {DataToText(BlockOf(RandomBytes(300 << 10, 4)), false), "the notation of random bytes"},
+  };
+}
+
+// LargeInputs() makes them once for all tests.
+const std::vector<TInput>& LargeInputs() {
+  static const std::vector<TInput> inputs = MakeLargeInputs();
+  return inputs;
+}
+
+// ---- The tests --------------------------------------------------------------------------
+
+class FilterTest : public ::testing::Test {
+ protected:
+  path At(const std::string& Name) const { return Dir / Name; }
+
+  // FromFile() runs Args with Input in a file named as the last argument.
+  TCliResult FromFile(std::vector<std::string> Args, const std::string& Input) const {
+    WriteFile(At("input.bin"), Input);
+    Args.push_back(At("input.bin").string());
+    return RunCli(Dir.Path(), Args);
+  }
+
+  // ExpectOutput() checks a successful run that wrote Expected.
+  static void ExpectOutput(const TCliResult& Result, const std::string& Expected,
+                           const std::string& Why) {
+    EXPECT_EQ(Result.Status, 0) << Why << ": " << Result.Err;
+    EXPECT_EQ(Result.Err, "") << Why;
+    if (Result.Out.size() < 4096 && Expected.size() < 4096)
+      EXPECT_EQ(Result.Out, Expected) << Why;
+    else  // too long to print: where they part
+      EXPECT_TRUE(Result.Out == Expected)
+          << Why << ": " << Result.Out.size() << " bytes instead of " << Expected.size()
+          << ", the first difference at " << FirstDifference(Result.Out, Expected);
+  }
+
+  static size_t FirstDifference(const std::string& A, const std::string& B) {
+    size_t i = 0;
+    while (i < A.size() && i < B.size() && A[i] == B[i]) ++i;
+    return i;
+  }
+
+  TTempDir Dir;
+};
+
+TEST_F(FilterTest, EveryFilterWritesItsOneShotConversion) {
+  std::vector<TFilter> filters = EveryFilter();
+  const size_t plainFilters = filters.size();
+  filters.push_back(DumpAt({"dump", "--address", "0"}, 0));
+  filters.push_back(DumpAt({"dump", "--address", "0x7FFFFFF9"}, 0x7FFFFFF9));
+  // The largest addresses are taken as unsigned 32-bit numbers, and so is a negative one.
+  filters.push_back(DumpAt({"dump", "--address=4294967290"}, static_cast<int32_t>(4294967290u)));
+  filters.push_back(DumpAt({"dump", "--address", "-3"}, -3));
+  for (size_t f = 0; f < filters.size(); ++f) {
+    const TFilter& filter = filters[f];
+    for (const TInput& input : SmallInputs()) {
+      const std::string why = Joined(filter.Args) + ", " + input.Why;
+      const std::string expected = filter.OneShot(input.Bytes);
+      ExpectOutput(FromFile(filter.Args, input.Bytes), expected, why + " (a file)");
+      if (f < plainFilters)  // the other addresses change nothing in the reading
+        ExpectOutput(RunCli(Dir.Path(), filter.Args, input.Bytes), expected,
+                     why + " (standard input)");
+    }
+  }
+}
+
+TEST_F(FilterTest, PiecesGiveTheOneShotConversion) {
+  for (const TInput& input : LargeInputs()) {
+    ASSERT_GT(input.Bytes.size(), kPiece) << input.Why;
+    for (const TFilter& filter : EveryFilter()) {
+      const std::string why = Joined(filter.Args) + ", " + input.Why;
+      ExpectOutput(FromFile(filter.Args, input.Bytes), filter.OneShot(input.Bytes), why);
+    }
+  }
+}
+
+// The tool's own output read back by the tool gives the bytes again. (Text without a
+// binary byte comes back from "text" unchanged and may then read as notation, so every
+// input here holds binary bytes.)
+TEST_F(FilterTest, DumpAndTextComeBackWhole) {
+  const struct {
+    std::vector<std::string> there;
+    const char* back;
+  } kTrips[] = {
+      {{"dump"}, "undump"},
+      {{"dump", "--address", "7"}, "undump"},
+      {{"dump", "--address", "-3"}, "undump"},
+      {{"text"}, "untext"},
+      {{"text", "--option"}, "untext"},
+  };
+  const std::vector<TInput>& large = LargeInputs();
+  const std::vector<TInput> inputs = {
+      {AllBytes(), "every byte value"},
+      {"\x82\xA0~\x01" + Filler(300 << 10) + "~41~", "a binary byte at the start, marks"},
+      large[1],
+      large[4],
+      {RandomBytes(300 << 10, 5), "random bytes"},
+      {RandomText(300 << 10, 6), "random text"},
+  };
+  for (const auto& trip : kTrips) {
+    for (const TInput& input : inputs) {
+      const std::string why = Joined(trip.there) + " then " + trip.back + ", " + input.Why;
+      const TCliResult there = FromFile(trip.there, input.Bytes);
+      ASSERT_EQ(there.Status, 0) << why << ": " << there.Err;
+      ExpectOutput(FromFile({trip.back}, there.Out), input.Bytes, why);
+    }
+  }
+}
+
+// "text" and "untext" read their input twice; from a pipe the first reading is kept aside.
+// A pipe hands the tool pieces of any size, and the writes here are of odd sizes.
+TEST_F(FilterTest, PipedInputGivesTheFileResult) {
+  const std::vector<TInput>& large = LargeInputs();
+  const struct {
+    TFilter filter;
+    TInput input;
+  } kCases[] = {
+      {kText, large[0]},
+      {kText, large[6]},
+      {kTextOption, large[6]},
+      {kUntext, large[8]},
+      {kUntext, large[9]},
+      {kUntext, large[6]},
+      {DumpAt({"dump"}, 0), large[4]},
+      {DumpAt({"dump", "--address", "7"}, 7), large[6]},
+      {kUndump, large[7]},
+      {kDot, large[1]},
+      {kPlain, large[2]},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = Joined(c.filter.Args) + ", " + c.input.Why;
+    const std::string expected = c.filter.OneShot(c.input.Bytes);
+    ExpectOutput(FromFile(c.filter.Args, c.input.Bytes), expected, why + " (a file)");
+    ExpectOutput(RunCliPiped(Dir.Path(), c.filter.Args, c.input.Bytes, 4093), expected,
+                 why + " (a pipe)");
+    std::vector<std::string> dash = c.filter.Args;
+    dash.push_back("-");
+    ExpectOutput(RunCliPiped(Dir.Path(), dash, c.input.Bytes, 65537), expected,
+                 why + " (a pipe named \"-\")");
+  }
+}
+
+// The form of "text" hangs on the first byte it must spell out, wherever that comes: the
+// pieces before it are written in the run form too ("~" doubled), and without one the
+// input comes back unchanged.
+TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
+  std::string marks = Filler(1 << 20, false);
+  for (size_t at = 100; at < marks.size(); at += 5000) marks[at] = '~';
+  std::string late = marks;
+  late[400 << 10] = '\x01';
+  std::string lateControl = marks;
+  lateControl[400 << 10] = '\t';
+  // The run form written out by hand: every "~" doubled, the byte spelled out.
+  auto runForm = [](const std::string& Text, size_t At, const std::string& Spelled) {
+    std::string out;
+    for (size_t i = 0; i < Text.size(); ++i)
+      out += i == At ? Spelled : Text[i] == '~' ? "~~"s : std::string(1, Text[i]);
+    return out;
+  };
+  const struct {
+    TFilter filter;
+    std::string input;
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {kText, late, runForm(late, 400 << 10, "~01~"), "a binary byte after the first piece"},
+      {kText, marks, marks, "no binary byte: unchanged"},
+      {kText, lateControl, lateControl, "a TAB is text"},
+      {kTextOption, lateControl, runForm(lateControl, 400 << 10, "~09~"),
+       "with --option a late TAB is spelled out"},
+      {kTextOption, marks, marks, "with --option, no control byte: unchanged"},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = Joined(c.filter.Args) + ", " + c.why;
+    ASSERT_EQ(c.filter.OneShot(c.input), c.out) << why;
+    ExpectOutput(FromFile(c.filter.Args, c.input), c.out, why + " (a file)");
+    ExpectOutput(RunCli(Dir.Path(), c.filter.Args, c.input), c.out,
+                 why + " (standard input from a file)");
+    ExpectOutput(RunCliPiped(Dir.Path(), c.filter.Args, c.input), c.out, why + " (a pipe)");
+  }
+}
+
+// Notation that is not well-formed to its end is taken as it is, whole.
+TEST_F(FilterTest, IllFormedNotationComesBackUnchanged) {
+  const std::string longNotation = LargeInputs()[8].Bytes;
+  ASSERT_NE(Untexted(longNotation), longNotation) << "the long text must be well-formed";
+  const struct {
+    std::string input;
+    const char* why;
+  } kCases[] = {
+      {"ab~414~cd", "an odd number of digits"},
+      {"ab~4~", "one digit"},
+      {"ab~41", "a mark never closed"},
+      {"~41~~", "a last mark never closed"},
+      {"~4G~", "a digit that is no hexadecimal digit"},
+      {"~ 41~", "a blank between the marks"},
+      {"\x81~41~", "a \"~\" taken into a double-byte character leaves one unclosed"},
+      {longNotation + "~4", "the only defect at the end of a long text"},
+      {longNotation + "~", "an unclosed mark at the end of a long text"},
+      {"~4G~" + longNotation, "the only defect at the start of a long text"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(Untexted(c.input), c.input) << c.why;
+    ExpectOutput(FromFile({"untext"}, c.input), c.input, std::string(c.why) + " (a file)");
+    ExpectOutput(RunCliPiped(Dir.Path(), {"untext"}, c.input, 8191), c.input,
+                 std::string(c.why) + " (a pipe)");
+  }
+}
+
+// A dump is read up to its first damaged line; the bytes read before it stay.
+TEST_F(FilterTest, UndumpKeepsTheBytesBeforeADamagedLine) {
+  const std::string small = RandomBytes(100, 8);
+  const std::string dump = DataToDump(BlockOf(small), 0);
+  const std::string big = RandomBytes(100 << 10, 9);
+  const std::string bigDump = DataToDump(BlockOf(big), 0);
+  // Line 4000 starts after the first piece of the dump.
+  const size_t lateLine = 4000 * kDumpLineLength;
+  auto damaged = [](std::string Text, size_t At, const std::string& With) {
+    return Text.replace(At, With.size(), With);
+  };
+  const struct {
+    std::string input;
+    const std::string& original;
+    size_t wholeLines;  // the lines before the damaged one
+    const char* why;
+  } kCases[] = {
+      {damaged(dump, 3 * kDumpLineLength + 10, "G"), small, 3, "a digit that is no digit"},
+      {damaged(dump, 3 * kDumpLineLength + 16, "zz"), small, 3, "a later pair damaged"},
+      {dump.substr(0, 3 * kDumpLineLength + 20), small, 3, "a line cut short at the end"},
+      {damaged(bigDump, lateLine + 40, "-Q"), big, 4000, "a damaged line after the first piece"},
+      {bigDump.substr(0, lateLine + 30), big, 4000, "cut short after the first piece"},
+  };
+  for (const auto& c : kCases) {
+    const std::string expected = Undumped(c.input);
+    ASSERT_GE(expected.size(), c.wholeLines * 16) << c.why;
+    ASSERT_LT(expected.size(), (c.wholeLines + 1) * 16) << c.why;
+    ASSERT_EQ(expected, c.original.substr(0, expected.size())) << c.why;
+    ExpectOutput(FromFile({"undump"}, c.input), expected, std::string(c.why) + " (a file)");
+    ExpectOutput(RunCliPiped(Dir.Path(), {"undump"}, c.input, 5000), expected,
+                 std::string(c.why) + " (a pipe)");
+  }
+}
+
+TEST_F(FilterTest, BadArgumentsAndInputsFail) {
+  std::filesystem::create_directory(At("folder"));
+  WriteFile(At("input.bin"), "input");
+  const std::string missing = At("missing.bin").string(), folder = At("folder").string();
+  const std::string input = At("input.bin").string();
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // part of standard error
+    const char* why;
+  } kCases[] = {
+      {{"dump", missing}, 1, missing, "a missing input"},
+      {{"undump", missing}, 1, missing, "a missing input"},
+      {{"text", missing}, 1, missing, "a missing input"},
+      {{"untext", missing}, 1, missing, "a missing input"},
+      {{"dot", missing}, 1, missing, "a missing input"},
+      {{"plain", missing}, 1, missing, "a missing input"},
+      {{"dump", folder}, 1, folder, "a folder as input"},
+      {{"undump", folder}, 1, folder, "a folder as input"},
+      {{"text", "--option", folder}, 1, folder, "a folder as input"},
+      {{"untext", folder}, 1, folder, "a folder as input"},
+      {{"dot", folder}, 1, folder, "a folder as input"},
+      {{"plain", folder}, 1, folder, "a folder as input"},
+      {{"dump", "--bogus", input}, 2, "Usage: karometto-cli dump", "an unknown option"},
+      {{"undump", "--address", "7", input},
+       2,
+       "Usage: karometto-cli undump",
+       "an option of another command"},
+      {{"dot", "--option"}, 2, "Usage: karometto-cli dot", "an option of another command"},
+      {{"text", "--option=1"}, 2, "Usage: karometto-cli text", "a value for a flag"},
+      {{"dump", "--address", "12x", input}, 2, "12x", "an address with a letter after it"},
+      {{"dump", "--address", "0x1FFFFFFFF", input}, 2, "0x1FFFFFFFF", "an address above 32 bits"},
+      {{"dump", "--address", "4294967296", input}, 2, "4294967296", "an address above 32 bits"},
+      {{"dump", "--address=", input}, 2, "--address", "an empty address"},
+      {{"dump", "--address"}, 2, "--address", "an address missing"},
+      {{"dump", input, input}, 2, "Usage: karometto-cli dump", "too many arguments"},
+      {{"untext", "-", input}, 2, "Usage: karometto-cli untext", "too many arguments"},
+      {{"frobnicate", input}, 2, "frobnicate", "an unknown command"},
+      {{"Dump", input}, 2, "Dump", "commands are lower case"},
+      {{}, 2, "karometto-cli --help", "no command"},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = Joined(c.args) + ": " + c.why;
+    const TCliResult result = RunCli(Dir.Path(), c.args, "standard input");
+    EXPECT_EQ(result.Status, c.status) << why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << why;
+    EXPECT_NE(result.Err.find(c.message), std::string::npos) << why << ": " << result.Err;
+    if (c.status == 1)  // one line that says what went wrong
+      EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1) << why << ": " << result.Err;
+    else  // the command's usage, or where to find it
+      EXPECT_TRUE(result.Err.find("Usage: karometto-cli") != std::string::npos ||
+                  result.Err.find("karometto-cli --help") != std::string::npos)
+          << why << ": " << result.Err;
+  }
+}
+
+// A tool that refuses its command line reads none of a pipe that it is given.
+TEST_F(FilterTest, BadArgumentsWithAPipeFailAlike) {
+  const std::string input = Filler(1 << 20);
+  const TCliResult result = RunCliPiped(Dir.Path(), {"text", "--bogus"}, input);
+  EXPECT_EQ(result.Status, 2) << result.Err;
+  EXPECT_EQ(result.Out, "");
+  EXPECT_NE(result.Err.find("Usage: karometto-cli text"), std::string::npos) << result.Err;
+}
+
+TEST_F(FilterTest, HelpListsEveryCommand) {
+  const TCliResult result = RunCli(Dir.Path(), {"--help"});
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(result.Err, "");
+  for (const char* command : {"dump", "undump", "text", "untext", "dot", "plain", "ls", "cat",
+                              "view", "add", "rm", "export", "import"})
+    EXPECT_NE(result.Out.find("\n  "s + command + " "), std::string::npos)
+        << command << " is not listed:\n"
+        << result.Out;
+}
+
+}  // namespace
+}  // namespace karometto
