@@ -47,14 +47,16 @@ using std::filesystem::path;
 constexpr int32_t kChunkUnit = 1024;
 constexpr int32_t kLargestChunk = 256 * kChunkUnit;
 
-void LoadDataFile(const path& File, TInfoList& List) {
+// LoadDataFile() loads File, refusing a file that is not a whole image; ForEdit says in
+// the message that the file stays as it is.
+void LoadDataFile(const path& File, TInfoList& List, bool ForEdit = false) {
   // The stream is closed on return: a save while it is open would be refused as a
   // conflicting reader.
   TFileStream stream(File, TFileMode::OpenRead);
   if (!TInfoList::IsWholeImage(&stream))
     throw EStreamError("Cannot load data file \"" + File.string() +
                        "\": it is not a whole data file image (damaged, cut short or another "
-                       "kind of file); left unchanged");
+                       "kind of file)" + (ForEdit ? "; left unchanged" : ""));
   List.LoadFromStream(&stream);
 }
 
@@ -64,7 +66,7 @@ void LoadDataFileIfAny(const path& File, TInfoList& List) {
   std::error_code error;
   if (std::filesystem::status(File, error).type() == std::filesystem::file_type::not_found)
     return;
-  LoadDataFile(File, List);
+  LoadDataFile(File, List, true);
 }
 
 int32_t ParseIndex(const TArguments& Args, size_t Position) {
@@ -248,7 +250,7 @@ void RunRm(const TArguments& Args, TOutput&) {
   const path file = Args.Positionals[0];
   const int32_t index = ParseIndex(Args, 1);
   TInfoList list;
-  LoadDataFile(file, list);
+  LoadDataFile(file, list, true);
   list.Delete(index);
   list.SaveToFile(file);
 }

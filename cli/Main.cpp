@@ -104,9 +104,9 @@ int Run(int argc, char** argv) {
       return 0;
     }
     if (args.Positionals.size() < command->MinPositionals)
-      throw EUsage(std::string(command->Name) + ": too few arguments");
+      throw EUsage("too few arguments");
     if (args.Positionals.size() > command->MaxPositionals)
-      throw EUsage(std::string(command->Name) + ": too many arguments");
+      throw EUsage("too many arguments");
     TOutput out;
     command->Run(args, out);
     out.Flush();
