@@ -47,6 +47,7 @@ __attribute__((target("bmi2,popcnt"))) size_t CompressBmi2(const char* From, uin
     std::memcpy(at, &packed, 8);
     at += _mm_popcnt_u64(keep);
   }
+  if (i == Count) return static_cast<size_t>(at - To);
   return static_cast<size_t>(at - To) + CompressPortable(From + i, Keep >> i, Count - i, at);
 }
 #endif
