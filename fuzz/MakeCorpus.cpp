@@ -35,17 +35,19 @@ using namespace std::string_literals;
 
 class TCorpus {
  public:
-  TCorpus(const fs::path& Root, const char* Target) : Folder(Root / Target) {
+  TCorpus(const fs::path& Root, const char* Target, const char* Prefix = "seed-")
+      : Folder(Root / Target), Prefix(Prefix) {
     fs::create_directories(Folder);
   }
   void Add(const std::string& Bytes) {
-    std::ofstream out(Folder / ("seed-" + std::to_string(++Number)), std::ios::binary | std::ios::trunc);
+    std::ofstream out(Folder / (Prefix + std::to_string(++Number)), std::ios::binary | std::ios::trunc);
     out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
     if (!out) throw std::runtime_error("cannot write a seed in " + Folder.string());
   }
 
  private:
   fs::path Folder;
+  std::string Prefix;
   int Number = 0;
 };
 
@@ -196,6 +198,9 @@ int main(int argc, char** argv) {
     Imports({root, "import"});
     Notations({root, "notation"});
     Dumps({root, "dump"});
+    // The converters in pieces meet the same texts, after two bytes of seed.
+    Notations({root, "pieces", "notation-"});
+    Dumps({root, "pieces", "dump-"});
     ListEdits({root, "list_round_trip"});
 #ifdef KAROMETTO_CORPUS_PICTURES
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
