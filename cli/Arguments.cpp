@@ -6,7 +6,7 @@
 
 namespace karometto::cli {
 
-TArguments ParseArguments(std::span<char* const> Args, std::span<const TOptionSpec> Options) {
+TArguments ParseArguments(std::span<char* const> Args, std::span<const TOption> Options) {
   TArguments result;
   bool optionsEnded = false;
   for (size_t i = 0; i < Args.size(); ++i) {
@@ -26,11 +26,11 @@ TArguments ParseArguments(std::span<char* const> Args, std::span<const TOptionSp
       arg.resize(equals);
       hasValue = true;
     }
-    const TOptionSpec* spec = nullptr;
-    for (const TOptionSpec& option : Options)
-      if (arg == option.Name) spec = &option;
-    if (spec == nullptr) throw EUsage("unknown option " + arg);
-    if (!spec->TakesValue) {
+    const TOption* known = nullptr;
+    for (const TOption& option : Options)
+      if (arg == option.Name) known = &option;
+    if (known == nullptr) throw EUsage("unknown option " + arg);
+    if (!known->TakesValue) {
       if (hasValue) throw EUsage("option " + arg + " takes no value");
       result.Flags.insert(arg);
       continue;

@@ -18,7 +18,7 @@ class EUsage : public std::runtime_error {
 };
 
 // One option a command accepts: "--address" with a value, "--option" without.
-struct TOptionSpec {
+struct TOption {
   const char* Name;
   bool TakesValue;
 };
@@ -38,7 +38,7 @@ struct TArguments {
 // ParseArguments() sorts Args into options and positionals. Raises EUsage for an option
 // that is not in Options, an option without its value, or one given twice. "--" ends the
 // options; "--name=value" is accepted as well as "--name value".
-TArguments ParseArguments(std::span<char* const> Args, std::span<const TOptionSpec> Options);
+TArguments ParseArguments(std::span<char* const> Args, std::span<const TOption> Options);
 
 // ParseInteger() reads a decimal integer (an optional "-", or "0x" then hexadecimal digits)
 // that fits into 32 bits. Raises EUsage naming What otherwise.

@@ -14,7 +14,7 @@ struct TCommand {
   const char* Name;
   const char* Synopsis;  // the arguments, for the usage lines
   const char* Summary;   // one line for --help
-  std::span<const TOptionSpec> Options;
+  std::span<const TOption> Options;
   size_t MinPositionals;
   size_t MaxPositionals;
   void (*Run)(const TArguments& Args, TOutput& Out);

@@ -10,14 +10,14 @@
 namespace karometto::cli {
 namespace {
 
-constexpr TOptionSpec kNone[] = {{"--help", false}};
-constexpr TOptionSpec kDumpOptions[] = {{"--help", false}, {"--address", true}};
-constexpr TOptionSpec kTextOptions[] = {{"--help", false}, {"--option", false}};
-constexpr TOptionSpec kShowOptions[] = {{"--help", false}, {"--raw", false}, {"--utf8", false}};
-constexpr TOptionSpec kViewOptions[] = {
+constexpr TOption kNone[] = {{"--help", false}};
+constexpr TOption kDumpOptions[] = {{"--help", false}, {"--address", true}};
+constexpr TOption kTextOptions[] = {{"--help", false}, {"--option", false}};
+constexpr TOption kShowOptions[] = {{"--help", false}, {"--raw", false}, {"--utf8", false}};
+constexpr TOption kViewOptions[] = {
     {"--help", false}, {"--raw", false}, {"--utf8", false}, {"--mode", true}};
-constexpr TOptionSpec kAddOptions[] = {{"--help", false}, {"--comment", true}, {"--at", true}};
-constexpr TOptionSpec kImportOptions[] = {{"--help", false}, {"--chunk", true}};
+constexpr TOption kAddOptions[] = {{"--help", false}, {"--comment", true}, {"--at", true}};
+constexpr TOption kImportOptions[] = {{"--help", false}, {"--chunk", true}};
 
 constexpr TCommand kCommands[] = {
     {"dump", "[--address N] [INPUT]", "hexadecimal dump of the bytes, 16 to a line", kDumpOptions,
