@@ -2,8 +2,8 @@
 // first bytes choose, and checks the output against the whole-block conversion worked out
 // in plain C++ (the converters themselves may use the processor's vector instructions).
 //
-// Input: seed:2 bytes. The seed picks the piece lengths (1 to 64 bytes, or whole) and the
-// dump's start address.
+// Input: cuts:2 bytes, then the bytes to convert. The first two bytes choose the piece
+// lengths (1 to 64 bytes, or the rest at once) and the dump's start address.
 #include <cstdint>
 #include <memory>
 #include <string>
