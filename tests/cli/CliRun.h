@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 extern char** environ;
 
 namespace karometto::testing {
@@ -28,50 +30,58 @@ struct TCliResult {
   std::string Err;
 };
 
-// ReadWholeFile() gives the bytes of a file, "" when there is none. It reads in large
-// blocks: outputs of several MiB are read after every run.
-inline std::string ReadWholeFile(const std::filesystem::path& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  std::string bytes;
-  std::vector<char> block(1 << 16);
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    bytes.append(block.data(), static_cast<size_t>(in.gcount()));
-  return bytes;
-}
+namespace cli_run {
 
-inline void WriteWholeFile(const std::filesystem::path& Path, const std::string& Bytes) {
-  std::ofstream out(Path, std::ios::binary | std::ios::trunc);
-  out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-}
-
-// RunCli() runs the tool with Args; Input is its standard input. Output goes through files
-// in Dir (so large outputs never block on a pipe).
-inline TCliResult RunCli(const std::filesystem::path& Dir, const std::vector<std::string>& Args,
-                         const std::string& Input = {}) {
-  const auto in = Dir / "cli-stdin", out = Dir / "cli-stdout", err = Dir / "cli-stderr";
-  WriteWholeFile(in, Input);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+// Start() starts the tool with Args and the given file actions and attributes.
+inline pid_t Start(const std::vector<std::string>& Args, const posix_spawn_file_actions_t* Actions,
+                   const posix_spawnattr_t* Attributes) {
   std::vector<std::string> all{KAROMETTO_CLI_PATH};
   all.insert(all.end(), Args.begin(), Args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error = posix_spawn(&pid, KAROMETTO_CLI_PATH, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) throw std::runtime_error("cannot start " KAROMETTO_CLI_PATH);
+  if (posix_spawn(&pid, KAROMETTO_CLI_PATH, Actions, Attributes, argv.data(), environ) != 0)
+    return -1;
+  return pid;
+}
+
+// OutputsTo() sends the tool's standard output and error to files in Dir.
+inline void OutputsTo(posix_spawn_file_actions_t* Actions, const std::filesystem::path& Dir) {
+  posix_spawn_file_actions_addopen(Actions, 1, (Dir / "cli-stdout").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(Actions, 2, (Dir / "cli-stderr").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+}
+
+// Finish() waits for the tool and collects what it wrote to the files in Dir.
+inline TCliResult Finish(pid_t Pid, const std::filesystem::path& Dir) {
+  if (Pid < 0) throw std::runtime_error("cannot start " KAROMETTO_CLI_PATH);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(Pid, &status, 0) < 0 && errno == EINTR) {
   }
   TCliResult result;
   result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.Out = ReadWholeFile(out);
-  result.Err = ReadWholeFile(err);
+  result.Out = ReadFile(Dir / "cli-stdout");
+  result.Err = ReadFile(Dir / "cli-stderr");
   return result;
+}
+
+}  // namespace cli_run
+
+// RunCli() runs the tool with Args; Input is its standard input. Output goes through files
+// in Dir (so large outputs never block on a pipe).
+inline TCliResult RunCli(const std::filesystem::path& Dir, const std::vector<std::string>& Args,
+                         const std::string& Input = {}) {
+  const auto in = Dir / "cli-stdin";
+  WriteFile(in, Input);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  cli_run::OutputsTo(&actions, Dir);
+  const pid_t pid = cli_run::Start(Args, &actions, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  return cli_run::Finish(pid, Dir);
 }
 
 // RunCliPiped() is RunCli() with a pipe for standard input: the tool cannot seek it and
@@ -81,14 +91,12 @@ inline TCliResult RunCli(const std::filesystem::path& Dir, const std::vector<std
 inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
                               const std::vector<std::string>& Args, const std::string& Input,
                               size_t WriteSize = 65536) {
-  const auto out = Dir / "cli-stdout", err = Dir / "cli-stderr";
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  cli_run::OutputsTo(&actions, Dir);
   // This process ignores SIGPIPE while it writes (a write to a closed pipe then fails with
   // EPIPE instead); the tool gets the default action back.
   posix_spawnattr_t attributes;
@@ -101,18 +109,11 @@ inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  std::vector<std::string> all{KAROMETTO_CLI_PATH};
-  all.insert(all.end(), Args.begin(), Args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int error =
-      posix_spawn(&pid, KAROMETTO_CLI_PATH, &actions, &attributes, argv.data(), environ);
+  const pid_t pid = cli_run::Start(Args, &actions, &attributes);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipeEnds[0]);
-  bool written = error == 0;
+  bool written = pid >= 0;
   for (size_t at = 0; written && at < Input.size();) {
     const ssize_t put =
         ::write(pipeEnds[1], Input.data() + at, std::min(WriteSize, Input.size() - at));
@@ -123,15 +124,7 @@ inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
   }
   ::close(pipeEnds[1]);
   sigaction(SIGPIPE, &previous, nullptr);
-  if (error != 0) throw std::runtime_error("cannot start " KAROMETTO_CLI_PATH);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  TCliResult result;
-  result.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.Out = ReadWholeFile(out);
-  result.Err = ReadWholeFile(err);
-  return result;
+  return cli_run::Finish(pid, Dir);
 }
 
 }  // namespace karometto::testing

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace karometto::testing {
 
@@ -46,9 +47,15 @@ inline void WriteFile(const std::filesystem::path& Path, const std::string& Byte
   out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
 }
 
+// ReadFile() gives the bytes of a file, "" when there is none. It reads in large blocks:
+// some tests read outputs of several MiB.
 inline std::string ReadFile(const std::filesystem::path& Path) {
   std::ifstream in(Path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::vector<char> block(1 << 16);
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 }  // namespace karometto::testing
