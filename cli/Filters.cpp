@@ -115,20 +115,20 @@ int32_t ParseAddress(const std::string& Text) {
   return ParseInteger(Text, "--address");
 }
 
+// Filter() puts the whole input named in Args through Converter into Out.
+void Filter(const TArguments& Args, TRunConverter&& Converter, TOutput& Out) {
+  TInput input(InputName(Args));
+  Pump(input, Converter, Out);
+}
+
 }  // namespace
 
 void RunDump(const TArguments& Args, TOutput& Out) {
   const std::string* address = Args.Value("--address");
-  TDumpWriter writer(address ? ParseAddress(*address) : 0);
-  TInput input(InputName(Args));
-  Pump(input, writer, Out);
+  Filter(Args, TDumpWriter(address ? ParseAddress(*address) : 0), Out);
 }
 
-void RunUndump(const TArguments& Args, TOutput& Out) {
-  TDumpReader reader;
-  TInput input(InputName(Args));
-  Pump(input, reader, Out);
-}
+void RunUndump(const TArguments& Args, TOutput& Out) { Filter(Args, TDumpReader(), Out); }
 
 void RunText(const TArguments& Args, TOutput& Out) {
   const bool option = Args.Has("--option");
@@ -176,17 +176,9 @@ void RunUntext(const TArguments& Args, TOutput& Out) {
   }
 }
 
-void RunDot(const TArguments& Args, TOutput& Out) {
-  TDotTextWriter writer;
-  TInput input(InputName(Args));
-  Pump(input, writer, Out);
-}
+void RunDot(const TArguments& Args, TOutput& Out) { Filter(Args, TDotTextWriter(), Out); }
 
-void RunPlain(const TArguments& Args, TOutput& Out) {
-  TPlainTextWriter writer;
-  TInput input(InputName(Args));
-  Pump(input, writer, Out);
-}
+void RunPlain(const TArguments& Args, TOutput& Out) { Filter(Args, TPlainTextWriter(), Out); }
 
 bool ShowsUtf8(const TArguments& Args) {
   if (Args.Has("--raw")) return false;
