@@ -25,6 +25,20 @@ int NextByte(const uint8_t* Data, size_t Length, size_t Typable) {
   return Typable < Length ? Data[Typable] : -1;
 }
 
+// TypeTypable() types the positions of Data[0..Length) that can be typed now, group by
+// group, calling Each(masks, offset, count) for each; it returns how many it typed.
+template <class F>
+size_t TypeTypable(detail::TByteTyper& Typer, const uint8_t* Data, size_t Length, bool Last,
+                   F&& Each) {
+  const size_t typable = Typable(Length, Last);
+  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
+                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+                    Each(Masks, Offset, Count);
+                    return true;
+                  });
+  return typable;
+}
+
 // Remaining() is what is left of Limit after Used bytes.
 size_t Remaining(size_t Limit, size_t Used) { return Limit == kNoLimit ? kNoLimit : Limit - Used; }
 
@@ -70,10 +84,9 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     Out.append(reinterpret_cast<const char*>(Data), Length);
     return Length;
   }
-  const size_t typable = Typable(Length, Last);
   TScratch out(Out);
-  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
-                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+  const size_t typable = TypeTypable(Typer, Data, Length, Last,
+                                     [&](const TTypeMasks& Masks, size_t Offset, int Count) {
     const uint8_t* d = Data + Offset;
     const uint64_t run = Masks.Binary | (Control ? Masks.Control : 0);
     const uint64_t marks = Marks(d, Masks, Count);
@@ -81,11 +94,10 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     if ((run | marks) == 0 && !InRun) {
       std::memcpy(at, d, static_cast<size_t>(Count));
       out.Advance(at + Count);
-      return true;
+      return;
     }
     at = detail::WriteRunForm(d, Count, run, marks, InRun, at);
     out.Advance(at);
-    return true;
   });
   if (Last && InRun) {
     out.Put('~');
@@ -107,7 +119,6 @@ size_t TRunByteFinder::Convert(const uint8_t* Data, size_t Length, bool Last, st
 }
 
 size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
-  const size_t typable = Typable(Length, Last);
   TScratch out(Out);
   // Literal text goes out as it is; inside marks every byte must be a digit of a pair.
   auto segment = [&](const uint8_t* d, int n) {
@@ -150,8 +161,8 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     if (Empty) out.Put('~');
     Open = false;
   };
-  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
-                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+  const size_t typable = TypeTypable(Typer, Data, Length, Last,
+                                     [&](const TTypeMasks& Masks, size_t Offset, int Count) {
     const uint8_t* d = Data + Offset;
     int from = 0;
     for (uint64_t marks = Marks(d, Masks, Count); marks != 0; marks &= marks - 1) {
@@ -161,7 +172,6 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
       from = at + 1;
     }
     segment(d + from, Count - from);
-    return true;
   });
   if (Last && Open) Bad = true;  // a mark without partner
   out.Flush();
@@ -169,17 +179,16 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
 }
 
 size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
-  const size_t typable = Typable(Length, Last);
   TScratch out(Out);
-  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
-                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+  const size_t typable = TypeTypable(Typer, Data, Length, Last,
+                                     [&](const TTypeMasks& Masks, size_t Offset, int Count) {
     const uint8_t* d = Data + Offset;
     char* at = out.Room(detail::kGroupSize + 9);
     if (Masks.Binary == 0 && !AfterBinary) {
       std::memcpy(at, d, static_cast<size_t>(Count));
       out.Advance(at + Count);
       Wrote = true;
-      return true;
+      return;
     }
     // A run of binary bytes leaves a blank where text follows it, once text was written.
     const uint64_t valid = Count == detail::kGroupSize ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
@@ -200,21 +209,18 @@ size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, 
     Wrote |= text != 0;
     AfterBinary = Masks.Binary >> (Count - 1) & 1;
     out.Advance(at);
-    return true;
   });
   out.Flush();
   return typable;
 }
 
 size_t TDotTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
-  const size_t typable = Typable(Length, Last);
   TScratch out(Out);
-  detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
-                  [&](const TTypeMasks& Masks, size_t Offset, int Count) {
+  const size_t typable = TypeTypable(Typer, Data, Length, Last,
+                                     [&](const TTypeMasks& Masks, size_t Offset, int Count) {
     char* at = out.Room(detail::kGroupSize);
     detail::CopyMasked(Data + Offset, Masks.Binary, Count, '.', at);
     out.Advance(at + Count);
-    return true;
   });
   out.Flush();
   return typable;

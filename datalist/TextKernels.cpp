@@ -78,7 +78,6 @@ __attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint6
                                                          uint64_t Marks, bool& InRun, char* at) {
   const uint64_t tildes = Run ^ ((Run << 1) | uint64_t{InRun});
   const uint64_t seconds = Run | Marks;
-  const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   const __m128i nibble = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
   const __m128i zero = _mm_set1_epi8('0'), letters = _mm_set1_epi8('A' - '0' - 10);
   const __m128i tilde = _mm_set1_epi8('~'), filler = _mm_setzero_si128();
@@ -88,12 +87,7 @@ __attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint6
   alignas(16) char slots[64];
   for (int part = 0; part < 4; ++part) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * part));
-    const uint64_t run = Run >> (16 * part);
-    const __m128i spelled = _mm_cmpeq_epi8(
-        _mm_and_si128(_mm_set_epi64x(static_cast<int64_t>(((run >> 8) & 0xFF) * 0x0101010101010101ULL),
-                                     static_cast<int64_t>((run & 0xFF) * 0x0101010101010101ULL)),
-                      bits),
-        bits);
+    const __m128i spelled = SpreadMask(Run >> (16 * part));
     const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(x, 4), nibble));
     const __m128i low = digits(_mm_and_si128(x, nibble));
     const __m128i first = _mm_or_si128(_mm_and_si128(spelled, high), _mm_andnot_si128(spelled, x));

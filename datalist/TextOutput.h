@@ -72,21 +72,27 @@ class TScratch {
   char* At = Buffer;
 };
 
+#if defined(__SSE2__)
+// SpreadMask() gives sixteen bytes: byte i is 0xFF where bit i of Mask is set, else 0.
+inline __m128i SpreadMask(uint64_t Mask) {
+  const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+  // Byte k of the spread holds mask byte k / 8; its bit k % 8 decides.
+  const __m128i spread = _mm_set_epi64x(
+      static_cast<int64_t>(((Mask >> 8) & 0xFF) * 0x0101010101010101ULL),
+      static_cast<int64_t>((Mask & 0xFF) * 0x0101010101010101ULL));
+  return _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+}
+#endif
+
 // CopyMasked() copies Count bytes, writing Fill in place of each byte whose bit is set in
 // Mask (bit i for byte i).
 inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To) {
   int i = 0;
 #if defined(__SSE2__)
   const int vectorEnd = KernelPaths() == TKernelPaths::Portable ? 0 : Count;
-  const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
   const __m128i fill = _mm_set1_epi8(Fill);
   for (; i + 16 <= vectorEnd; i += 16) {
-    const uint64_t m = Mask >> i;
-    // Byte k of the spread holds mask byte k / 8; its bit k % 8 decides.
-    const __m128i spread = _mm_set_epi64x(
-        static_cast<int64_t>(((m >> 8) & 0xFF) * 0x0101010101010101ULL),
-        static_cast<int64_t>((m & 0xFF) * 0x0101010101010101ULL));
-    const __m128i chosen = _mm_cmpeq_epi8(_mm_and_si128(spread, bits), bits);
+    const __m128i chosen = SpreadMask(Mask >> i);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(To + i),
                      _mm_or_si128(_mm_and_si128(chosen, fill), _mm_andnot_si128(chosen, bytes)));
