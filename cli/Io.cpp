@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/Exceptions.h"
+#include "platform/FileStream.h"
 
 namespace karometto::cli {
 
@@ -18,13 +19,7 @@ TInput::TInput(const std::string& Name) {
     Start = ::lseek(Fd, 0, SEEK_CUR);
     return;
   }
-  Fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) throw EFOpenError(FileErrorText("Cannot open file", Name, errno));
-  struct stat info {};
-  if (::fstat(Fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(Fd);
-    throw EFOpenError(FileErrorText("Cannot open file", Name, EISDIR));
-  }
+  Fd = OpenForReading(Name);
   Owned = true;
   FName = Name;
 }

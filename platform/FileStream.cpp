@@ -23,16 +23,21 @@ std::string LockedText(const char* What, const std::filesystem::path& Path) {
 
 }  // namespace
 
+int OpenForReading(const std::filesystem::path& FileName) {
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw EFOpenError(FileErrorText("Cannot open file", FileName, errno));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    throw EFOpenError(FileErrorText("Cannot open file", FileName, EISDIR));
+  }
+  return fd;
+}
+
 TFileStream::TFileStream(const std::filesystem::path& FileName, TFileMode Mode)
     : Path(FileName) {
   if (Mode == TFileMode::OpenRead) {
-    Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (Fd < 0) throw EFOpenError(FileErrorText("Cannot open file", Path, errno));
-    struct stat info {};
-    if (::fstat(Fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(Fd);
-      throw EFOpenError(FileErrorText("Cannot open file", Path, EISDIR));
-    }
+    Fd = OpenForReading(Path);
     if (::flock(Fd, LOCK_SH | LOCK_NB) != 0) {
       const int error = errno;
       ::close(Fd);

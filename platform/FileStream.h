@@ -12,6 +12,10 @@
 
 namespace karometto {
 
+// OpenForReading() opens FileName for reading and returns its descriptor, which the caller
+// closes. Raises EFOpenError naming the path and the reason, also for a folder.
+int OpenForReading(const std::filesystem::path& FileName);
+
 enum class TFileMode {
   OpenRead,  // open an existing file for reading; other writers denied
   Create,    // create the file, or empty an existing one, for writing
