@@ -6,21 +6,10 @@
 #include <memory>
 #include <new>
 
+#include "platform/LittleEndian.h"
+
 namespace karometto {
 namespace {
-
-void PutInt32LE(uint8_t* At, int32_t Value) {
-  const auto v = static_cast<uint32_t>(Value);
-  At[0] = static_cast<uint8_t>(v);
-  At[1] = static_cast<uint8_t>(v >> 8);
-  At[2] = static_cast<uint8_t>(v >> 16);
-  At[3] = static_cast<uint8_t>(v >> 24);
-}
-
-int32_t GetInt32LE(const uint8_t* At) {
-  return static_cast<int32_t>(uint32_t{At[0]} | uint32_t{At[1]} << 8 | uint32_t{At[2]} << 16 |
-                              uint32_t{At[3]} << 24);
-}
 
 static_assert(std::endian::native == std::endian::little,
               "the offset table is stored and shown in place: a little-endian host is assumed");
@@ -51,7 +40,13 @@ void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store)
   Stream.WriteBuffer(Store.Data(), Store.Size());
 }
 
-bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into) {
+namespace {
+
+// ReadTable() reads and checks an image's header and offset table, as ReadListImage()
+// documents; on success Offsets holds the table (malloc'ed) and the stream stands at the
+// data.
+bool ReadTable(TStream& Stream, const char* Name, int64_t Reserve, int32_t& Count,
+               int32_t& Size, std::unique_ptr<int32_t, TFree>& Offsets) {
   int64_t left = Stream.Size() - Stream.Position();
   uint8_t header[kListHeaderSize];
   Stream.ReadBuffer(header, kNameFieldSize);
@@ -70,12 +65,31 @@ bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockSto
   if (table[0] != 0 || table[count] != size) return false;
   for (int32_t i = 1; i <= count; ++i)
     if (table[i] < table[i - 1]) return false;
+  Count = count;
+  Size = size;
+  Offsets = std::move(offsets);
+  return true;
+}
 
+}  // namespace
+
+bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into) {
+  int32_t count = 0, size = 0;
+  std::unique_ptr<int32_t, TFree> offsets;
+  if (!ReadTable(Stream, Name, Reserve, count, size, offsets)) return false;
   std::unique_ptr<uint8_t, TFree> data(static_cast<uint8_t*>(std::malloc(size_t(size) + 2)));
   if (!data) throw std::bad_alloc();
   Stream.ReadBuffer(data.get(), size);
   Into.Adopt(count, size, offsets.release(), data.release());
   return true;
+}
+
+int32_t SkipListImage(TStream& Stream, const char* Name, int64_t Reserve) {
+  int32_t count = 0, size = 0;
+  std::unique_ptr<int32_t, TFree> offsets;
+  if (!ReadTable(Stream, Name, Reserve, count, size, offsets)) return -1;
+  Stream.Seek(size, TSeekOrigin::Current);
+  return count;
 }
 
 }  // namespace karometto

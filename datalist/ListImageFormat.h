@@ -58,4 +58,9 @@ void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store)
 // then unchanged.
 bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into);
 
+// SkipListImage() checks an image as ReadListImage() does but seeks past its data instead
+// of reading it: the image's count, or -1 for an image that ReadListImage() refuses. Only
+// the offset table is held meanwhile. Raises EReadError as ReadListImage().
+int32_t SkipListImage(TStream& Stream, const char* Name, int64_t Reserve);
+
 }  // namespace karometto

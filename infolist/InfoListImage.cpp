@@ -28,10 +28,11 @@ bool TInfoList::IsWholeImage(TStream* Stream) {
     ~TRewind() { Stream->SetPosition(Position); }
   } rewind{Stream, start};
   if (Stream->Size() - start < kSmallestInfoListImage) return false;
-  TBlockStore blocks, comments;
-  return ReadListImage(*Stream, kInfoListName, kSmallestListImage, blocks) &&
-         ReadListImage(*Stream, kDataListName, 0, comments) &&
-         comments.Count() == blocks.Count() && Stream->Position() == Stream->Size();
+  // Only the tables are read: the data of a large file is seeked past.
+  const int32_t blocks = SkipListImage(*Stream, kInfoListName, kSmallestListImage);
+  if (blocks < 0) return false;
+  const int32_t comments = SkipListImage(*Stream, kDataListName, 0);
+  return comments == blocks && Stream->Position() == Stream->Size();
 }
 
 void TInfoList::SaveToStream(TStream* Stream) {
