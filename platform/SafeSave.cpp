@@ -43,7 +43,8 @@ void SyncFolder(const fs::path& Folder) {
 
 }  // namespace
 
-void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& File)>& Write) {
+void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& File)>& Write,
+                    const std::function<void(const TFileIdentity& NewFile)>& BeforeReplace) {
   const fs::path target = ResolveTarget(FileName);
   const fs::path folder = target.parent_path();
   std::string pattern =
@@ -69,6 +70,14 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
       ::close(old);
       throw EFCreateError("Cannot create file \"" + FileName.string() +
                           "\": the file is in use by another process");
+    }
+    if (BeforeReplace) {
+      try {
+        BeforeReplace(IdentityOf(fd));
+      } catch (...) {
+        if (old >= 0) ::close(old);
+        throw;
+      }
     }
     const int renamed = ::rename(temporary.c_str(), target.c_str());
     const int renameError = errno;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/FileIdentity.h"
 #include "platform/Stream.h"
 
 namespace karometto {
@@ -16,7 +17,11 @@ namespace karometto {
 // Raises EFCreateError (naming FileName and the reason) when the temporary file cannot be
 // made or FileName cannot be replaced, also while another process reads FileName through
 // a TFileStream; passes on whatever Write raises (EWriteError for a full disk).
+// BeforeReplace, when given, is called once the new content is complete and on disk, just
+// before it replaces FileName, with the identity that FileName will then have; whatever it
+// raises cancels the save, FileName left as it was.
 void SaveFileSafely(const std::filesystem::path& FileName,
-                    const std::function<void(TStream& File)>& Write);
+                    const std::function<void(TStream& File)>& Write,
+                    const std::function<void(const TFileIdentity& NewFile)>& BeforeReplace = {});
 
 }  // namespace karometto

@@ -82,6 +82,26 @@ TEST(SafeSave, SavingThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(ReadFile(dir / "real"), "new");
 }
 
+// The last word before the rename names the file that the name will then lead to; a
+// refusal there leaves the old file.
+TEST(SafeSave, BeforeReplaceSeesTheNewFileAndCanCancel) {
+  TTempDir dir;
+  WriteFile(dir / "out", "old");
+  TFileIdentity told;
+  SaveFileSafely(dir / "out", [](TStream& f) { f.WriteBuffer("new!", 4); },
+                 [&](const TFileIdentity& NewFile) {
+                   told = NewFile;
+                   EXPECT_EQ(ReadFile(dir / "out"), "old") << "not yet replaced";
+                 });
+  EXPECT_EQ(told, IdentityOf(dir / "out"));
+  EXPECT_EQ(told.Size, 4);
+  EXPECT_THROW(SaveFileSafely(dir / "out", [](TStream& f) { f.WriteBuffer("newer", 5); },
+                              [](const TFileIdentity&) { throw EWriteError("journal full"); }),
+               EWriteError);
+  EXPECT_EQ(ReadFile(dir / "out"), "new!");
+  EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
 TEST(MemoryStream, SavesAndLoadsAFile) {
   TTempDir dir;
   TMemoryStream out;
