@@ -1,0 +1,367 @@
+// The data file as programs keep it: the journal that makes every edit survive a crash,
+// its replay, the lock that keeps a second editor out, and the copies kept of files that
+// would otherwise be overwritten.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "infolist/DataFile.h"
+#include "infolist/EditJournal.h"
+#include "infolist/EditScript.h"
+#include "infolist/InfoList.h"
+#include "infolist/InfoListTestSupport.h"
+#include "platform/Exceptions.h"
+#include "support/TempDir.h"
+
+namespace karometto {
+namespace {
+
+using testing::ApplyToFile;
+using testing::ApplyToModel;
+using testing::Entries;
+using testing::ImageOf;
+using testing::ReadFile;
+using testing::TEdit;
+using testing::TEditScript;
+using testing::TEntries;
+using testing::TTempDir;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+// The edits of one session of a program, made through a data file and kept in a model.
+struct TSession {
+  explicit TSession(const fs::path& File) : Data(List, File) {}
+  TInfoList List;
+  TDataFile Data;
+};
+
+// Leaves the session as a killed program would: the journal stays, the file unsaved.
+// Only the lock goes (the kernel drops it with the process).
+TEntries MakeEditsAndCrash(const fs::path& File, const std::vector<TEdit>& Edits) {
+  auto session = std::make_unique<TSession>(File);
+  session->Data.Open(TDataFileAccess::Edit);
+  for (const TEdit& edit : Edits) ApplyToFile(session->Data, edit);
+  EXPECT_TRUE(session->Data.Unsaved());
+  TEntries entries = Entries(session->List);
+  session.reset();  // unsaved edits: the journal is kept
+  return entries;
+}
+
+std::vector<TEdit> SomeEdits() {
+  TEdit insert{TEdit::Insert, 0, std::string("a\0b", 3), "first"};
+  TEdit text{TEdit::InsertText, 1, "x~00~y", "second"};
+  TEdit again{TEdit::Insert, 2, std::string("a\0b", 3), "a duplicate"};
+  TEdit comment{TEdit::SetComment, 0, "", "changed"};
+  TEdit binary{TEdit::BinaryOperation};
+  binary.Value = true;
+  TEdit noDuplicates{TEdit::AllowOverlapping};
+  noDuplicates.Value = false;  // removes block 2
+  TEdit remove{TEdit::Delete, 1};
+  TEdit last{TEdit::Insert, 1, std::string(300000, '\x82'), ""};
+  return {insert, text, again, comment, binary, noDuplicates, remove, last};
+}
+
+TEST(DataFile, EditsSurviveACrashAndAreReplayedByTheNextOpener) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  {
+    TSession first(file);
+    first.Data.Open(TDataFileAccess::Edit);
+    first.Data.Insert(0, "saved before", "kept");
+    first.Data.Insert(1, "saved", "block");
+    first.Data.Save();
+  }
+
+  const std::vector<TEdit> edits = SomeEdits();
+  const TEntries expected = [&] {
+    TInfoList model;
+    model.Add("saved before", "kept");
+    model.Add("saved", "block");
+    for (const TEdit& edit : edits) ApplyToModel(model, edit);
+    return Entries(model);
+  }();
+  const TEntries crashed = MakeEditsAndCrash(file, edits);
+  EXPECT_EQ(crashed, expected);
+  ASSERT_TRUE(fs::exists(dir / "Ormel.dat.journal"));
+
+  auto next = std::make_unique<TSession>(file);
+  const TOpenReport report = next->Data.Open(TDataFileAccess::Edit);
+  EXPECT_EQ(report.RecoveredEdits, static_cast<int32_t>(edits.size()));
+  EXPECT_FALSE(report.TornTail);
+  EXPECT_EQ(Entries(next->List), expected);
+  EXPECT_EQ(report.BinaryOperation, std::optional<bool>(true));
+  EXPECT_EQ(report.AllowOverlapping, std::optional<bool>(false));
+  EXPECT_FALSE(next->List.BinaryOperation()) << "the opener keeps its own options";
+  EXPECT_TRUE(next->List.AllowOverlapping());
+
+  // Recovered edits are unsaved edits: the journal stays until a save.
+  next->Data.Insert(0, "after", "");
+  next->Data.Save();
+  next.reset();
+  TSession last(file);
+  const TOpenReport clean = last.Data.Open(TDataFileAccess::Edit);
+  EXPECT_EQ(clean.RecoveredEdits, 0);
+  EXPECT_EQ(last.List.Count(), static_cast<int32_t>(expected.size()) + 1);
+}
+
+TEST(DataFile, ACleanSessionLeavesNoJournal) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  {
+    TSession session(file);
+    const TOpenReport report = session.Data.Open(TDataFileAccess::Edit);
+    EXPECT_TRUE(report.Missing);
+    EXPECT_TRUE(session.Data.Journalled());
+    EXPECT_TRUE(fs::exists(dir / "Ormel.dat.journal")) << "it is the lock while the file is open";
+    session.Data.Insert(0, "abc", "one");
+    session.Data.Save();
+  }
+  EXPECT_EQ(dir.EntryCount(), 1u);
+  {
+    TSession session(file);  // opened and closed without an edit
+    session.Data.Open(TDataFileAccess::Edit);
+  }
+  EXPECT_EQ(dir.EntryCount(), 1u);
+  TInfoList loaded;
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(Entries(loaded), (TEntries{{"abc", "one"}}));
+}
+
+// A record cut anywhere, or with a flipped byte, is left out; the edits before it stand.
+TEST(DataFile, ATornLastRecordIsLeftOutAndReported) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  const fs::path journal = dir / "Ormel.dat.journal";
+  std::vector<TEdit> edits = SomeEdits();
+  edits.resize(4);
+  MakeEditsAndCrash(file, edits);
+  const std::string whole = ReadFile(journal);
+  TInfoList model;
+  for (size_t i = 0; i + 1 < edits.size(); ++i) ApplyToModel(model, edits[i]);
+  const TEntries withoutLast = Entries(model);
+  // The last record (a comment change) is the file's last 4 + 9 + 4 + 7 bytes.
+  const size_t lastRecord = whole.size() - (9 + 4 + 7 + 4);
+
+  std::vector<std::pair<std::string, const char*>> damaged;
+  for (size_t cut = lastRecord + 1; cut < whole.size(); ++cut)
+    damaged.emplace_back(whole.substr(0, cut), "cut short");
+  for (size_t at = lastRecord; at < whole.size(); ++at) {
+    std::string flipped = whole;
+    flipped[at] = static_cast<char>(flipped[at] ^ 0x20);
+    damaged.emplace_back(flipped, "a byte changed");
+  }
+  for (const auto& [bytes, why] : damaged) {
+    WriteFile(journal, bytes);
+    auto session = std::make_unique<TSession>(file);
+    const TOpenReport report = session->Data.Open(TDataFileAccess::Edit);
+    ASSERT_TRUE(report.TornTail) << why << " at " << bytes.size();
+    EXPECT_EQ(report.RecoveredEdits, 3) << why;
+    EXPECT_EQ(Entries(session->List), withoutLast) << why;
+    // The damaged tail goes, so that a new edit is read back after the old ones.
+    session->Data.Delete(0);
+    session.reset();
+    TSession again(file);
+    const TOpenReport second = again.Data.Open(TDataFileAccess::Read);
+    EXPECT_FALSE(second.TornTail) << why;
+    EXPECT_EQ(second.RecoveredEdits, 4) << why;
+  }
+}
+
+TEST(DataFile, AJournalAlreadyInTheFileIsNotReplayedTwice) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  const fs::path journal = dir / "Ormel.dat.journal";
+  TSession session(file);
+  session.Data.Open(TDataFileAccess::Edit);
+  session.Data.Insert(0, "one", "");
+  session.Data.Insert(1, "two", "");
+  const std::string before = ReadFile(journal);
+  session.Data.Save();
+  // A program killed after the file was replaced, before its journal started afresh:
+  // the journal still holds the edits, followed by the saved record.
+  WriteFile(journal, before);
+  {
+    auto old = TEditJournal::Create(journal);
+    const TJournalContents contents = old->Read();
+    old->Resume(contents.Base, contents.End);
+    old->AppendSaved(IdentityOf(file));
+  }
+  TSession next(file);
+  const TOpenReport report = next.Data.Open(TDataFileAccess::Read);
+  EXPECT_EQ(report.RecoveredEdits, 0);
+  EXPECT_TRUE(report.SetAsideJournal.empty());
+  EXPECT_EQ(Entries(next.List), (TEntries{{"one", ""}, {"two", ""}}));
+}
+
+TEST(DataFile, AJournalLeftForAnotherFileIsKeptButNotApplied) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  MakeEditsAndCrash(file, SomeEdits());
+  const std::string journal = ReadFile(dir / "Ormel.dat.journal");
+  TInfoList other;
+  other.Add("restored from a backup", "");
+  other.SaveToFile(file);
+
+  TSession next(file);
+  const TOpenReport report = next.Data.Open(TDataFileAccess::Edit);
+  EXPECT_EQ(report.RecoveredEdits, 0);
+  EXPECT_EQ(report.SetAsideJournal, dir / "Ormel.dat.journal.bak");
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.journal.bak"), journal);
+  EXPECT_EQ(Entries(next.List), (TEntries{{"restored from a backup", ""}}));
+}
+
+TEST(DataFile, ASecondEditorGetsTheFileForReadingOnly) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  TSession editor(file);
+  editor.Data.Open(TDataFileAccess::Edit);
+  editor.Data.Insert(0, "journalled, not saved", "");
+  const std::string journal = ReadFile(dir / "Ormel.dat.journal");
+
+  // A second open file description conflicts like another process would.
+  TSession second(file);
+  const TOpenReport report = second.Data.Open(TDataFileAccess::Edit);
+  EXPECT_TRUE(report.InUse);
+  EXPECT_EQ(report.HolderPid, ::getpid());
+  EXPECT_FALSE(second.Data.Editable());
+  EXPECT_EQ(report.RecoveredEdits, 0) << "the editor's edits are not recovered, only read";
+  EXPECT_EQ(Entries(second.List), (TEntries{{"journalled, not saved", ""}}));
+  try {
+    second.Data.Insert(0, "x", "");
+    ADD_FAILURE() << "an edit went through";
+  } catch (const EFCreateError& e) {
+    EXPECT_NE(std::string(e.what()).find("being edited by another program (process " +
+                                         std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_THROW(second.Data.Save(), EFCreateError);
+  EXPECT_EQ(second.List.Count(), 1);
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.journal"), journal);
+}
+
+TEST(DataFile, AFileReplacedSinceItWasLoadedIsKeptBeforeTheSave) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  TInfoList first;
+  first.Add("first", "");
+  first.SaveToFile(file);
+  TSession session(file);
+  session.Data.Open(TDataFileAccess::Edit);
+  session.Data.Insert(1, "mine", "");
+  // Another program writes the file meanwhile.
+  TInfoList other;
+  other.Add("theirs", "");
+  const std::string theirs = ImageOf(other);
+  WriteFile(file, theirs);
+
+  const TSaveReport report = session.Data.Save();
+  EXPECT_TRUE(report.Replaced);
+  EXPECT_EQ(report.KeptFile, dir / "Ormel.dat.bak");
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), theirs);
+  EXPECT_EQ(ReadFile(file), ImageOf(session.List));
+  // The next save replaces only what this program wrote.
+  EXPECT_FALSE(session.Data.Save().Replaced);
+}
+
+TEST(DataFile, ADamagedFileIsLoadedAsFarAsItGoesAndKeptOnce) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  TInfoList stored;
+  stored.Add("abc", "one");
+  const std::string image = ImageOf(stored);
+  WriteFile(file, image + "tail");
+  WriteFile(dir / "Ormel.dat.bak", "an older copy");
+  TSession session(file);
+  const TOpenReport report = session.Data.Open(TDataFileAccess::Edit);
+  EXPECT_TRUE(report.Damaged);
+  EXPECT_EQ(session.List.Count(), 1);
+  EXPECT_EQ(session.Data.Save().KeptFile, dir / "Ormel.dat.1.bak");
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.1.bak"), image + "tail");
+  EXPECT_TRUE(session.Data.Save().KeptFile.empty());
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), "an older copy");
+}
+
+TEST(DataFile, WithoutAJournalEditsStillGoToTheFileAtSave) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  fs::create_directory(dir / "Ormel.dat.journal");  // a journal that cannot be made
+  TSession session(file);
+  const TOpenReport report = session.Data.Open(TDataFileAccess::Edit);
+  EXPECT_NE(report.JournalError.find("Ormel.dat.journal"), std::string::npos) << report.JournalError;
+  EXPECT_FALSE(session.Data.Journalled());
+  EXPECT_TRUE(session.Data.Editable());
+  session.Data.Insert(0, "abc", "");
+  session.Data.Save();
+  TInfoList loaded;
+  loaded.LoadFromFile(file);
+  EXPECT_EQ(loaded.Count(), 1);
+}
+
+TEST(DataFile, ReadingAppliesALeftJournalButWritesNothing) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  TInfoList stored;
+  stored.Add("stored", "");
+  stored.SaveToFile(file);
+  const TEntries crashed = MakeEditsAndCrash(file, SomeEdits());
+  const std::string image = ReadFile(file);
+  const std::string journal = ReadFile(dir / "Ormel.dat.journal");
+
+  TSession reader(file);
+  const TOpenReport report = reader.Data.Open(TDataFileAccess::Read);
+  EXPECT_EQ(report.RecoveredEdits, static_cast<int32_t>(SomeEdits().size()));
+  EXPECT_FALSE(report.InUse);
+  EXPECT_EQ(Entries(reader.List), crashed);
+  EXPECT_THROW(reader.Data.Delete(0), EFCreateError);
+  EXPECT_EQ(ReadFile(file), image);
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.journal"), journal);
+}
+
+// An edit that the journal cannot take is undone: the list never holds what the journal
+// does not.
+TEST(DataFile, AnEditThatCannotBeJournalledIsUndone) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  auto session = std::make_unique<TSession>(file);
+  session->Data.Open(TDataFileAccess::Edit);
+  session->Data.Insert(0, "kept", "");
+  const TProgress fail = [](int64_t, int64_t) { throw EWriteError("disk full"); };
+  const std::string big(100, 'b');
+  EXPECT_THROW(session->Data.InsertData(0, BlockOf(big), "", fail), EWriteError);
+  EXPECT_EQ(Entries(session->List), (TEntries{{"kept", ""}}));
+  session->Data.Insert(1, "after", "");
+  session.reset();  // the lock goes, the journal stays
+  TSession next(file);
+  EXPECT_EQ(next.Data.Open(TDataFileAccess::Read).RecoveredEdits, 2);
+  EXPECT_EQ(Entries(next.List), (TEntries{{"kept", ""}, {"after", ""}}));
+}
+
+TEST(DataFile, InsertFileChecksTheIndexBeforeReading) {
+  TTempDir dir;
+  TSession session(dir / "Ormel.dat");
+  session.List.SetAllowOverlapping(false);
+  session.Data.Open(TDataFileAccess::Edit);
+  WriteFile(dir / "input", "bytes of a file");
+  EXPECT_THROW(session.Data.InsertFile(1, dir / "input", "c"), ERangeError);
+  EXPECT_THROW(session.Data.InsertFile(0, dir / "missing", "c"), EFOpenError);
+  std::vector<int64_t> progress;
+  EXPECT_TRUE(session.Data.InsertFile(0, dir / "input", "input",
+                                      [&](int64_t Done, int64_t Total) {
+                                        EXPECT_EQ(Total, 30);
+                                        progress.push_back(Done);
+                                      }));
+  EXPECT_EQ(progress.back(), 30);
+  EXPECT_FALSE(session.Data.InsertFile(1, dir / "input", "again"))
+      << "refused as a duplicate while AllowOverlapping is off";
+  EXPECT_EQ(Entries(session.List), (TEntries{{"bytes of a file", "input"}}));
+}
+
+}  // namespace
+}  // namespace karometto
