@@ -1,7 +1,9 @@
-// The viewer's start: the application, its error guard and the main window, whose data
-// file "Ormel.dat" lies in the folder of the program's own file.
+// The viewer's start: the application, its error guard and the main window over the data
+// file "Ormel.dat" (DataFilePlace.h says where it lies).
 #include <QDir>
+#include <QStandardPaths>
 
+#include "DataFilePlace.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "Form1.h"
@@ -9,10 +11,13 @@
 
 int main(int argc, char* argv[]) {
   karometto::TApplication application(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("karometto"));
   karometto::TQtDialogs dialogs;
   application.SetDialogs(&dialogs);
-  const QString dataFile = QDir(QCoreApplication::applicationDirPath()).filePath("Ormel.dat");
-  karometto::TForm1 form(dialogs, karometto::ToPath(dataFile));
+  const std::filesystem::path dataFile = karometto::DataFilePlace(
+      karometto::ToPath(QCoreApplication::applicationDirPath()),
+      karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+  karometto::TForm1 form(dialogs, dataFile);
   dialogs.SetParent(&form);
   form.show();
   return application.exec();
