@@ -24,6 +24,10 @@ class TSilentDialogs : public TDialogs {
   void ShowError(const QString&) override {}
   std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
   std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
+  std::unique_ptr<TWork> StartWork(const QString&) override { return nullptr; }
+  TSaveFailedAnswer AskAfterFailedSave(const QString&) override {
+    return TSaveFailedAnswer::KeepOpen;
+  }
 };
 
 void Refresh(benchmark::State& State) {

@@ -65,8 +65,6 @@ TDataFile::~TDataFile() {
   if (FJournal != nullptr && FEditable && !FUnsaved) FJournal->Remove();
 }
 
-fs::path TDataFile::JournalName() const { return TEditJournal::PathFor(FFileName); }
-
 TOpenReport TDataFile::Open(TDataFileAccess Access, const TProgress& Progress) {
   TOpenReport report;
   FJournal.reset();

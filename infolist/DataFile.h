@@ -124,7 +124,11 @@ class TDataFile {
   bool Unsaved() const { return FUnsaved; }
 
   const std::filesystem::path& FileName() const { return FFileName; }
-  std::filesystem::path JournalName() const;
+  // JournalName() names the journal: the file's name followed by ".journal".
+  std::filesystem::path JournalName() const { return JournalNameFor(FFileName); }
+  static std::filesystem::path JournalNameFor(const std::filesystem::path& FileName) {
+    return TEditJournal::PathFor(FileName);
+  }
 
  private:
   void Load(TOpenReport& Report, const TProgress& Progress);

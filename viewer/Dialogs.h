@@ -4,11 +4,24 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace karometto {
+
+// TWork shows that a long operation is going on, from its creation to its destruction.
+class TWork {
+ public:
+  virtual ~TWork() = default;
+  // Progress() tells how far the work has come, and lets the window paint meanwhile.
+  virtual void Progress(int64_t Done, int64_t Total) = 0;
+};
+
+// What the user wants when the data file cannot be saved at close.
+enum class TSaveFailedAnswer { Retry, SaveElsewhere, CloseWithoutSaving, KeepOpen };
 
 class TDialogs {
  public:
@@ -25,6 +38,12 @@ class TDialogs {
   // dialog does not ask before replacing a file.
   virtual std::optional<QString> OpenFile(const QString& FileName) = 0;
   virtual std::optional<QString> SaveFile(const QString& FileName) = 0;
+  // StartWork() shows a wait cursor at once and, for work that goes on for more than about
+  // half a second, a progress dialog saying What. The work ends with the returned object.
+  virtual std::unique_ptr<TWork> StartWork(const QString& What) = 0;
+  // AskAfterFailedSave() shows why the data file could not be saved at close and asks what
+  // to do; Escape answers KeepOpen.
+  virtual TSaveFailedAnswer AskAfterFailedSave(const QString& Text) = 0;
 };
 
 class TQtDialogs : public TDialogs {
@@ -37,6 +56,8 @@ class TQtDialogs : public TDialogs {
   void ShowError(const QString& Text) override;
   std::optional<QString> OpenFile(const QString& FileName) override;
   std::optional<QString> SaveFile(const QString& FileName) override;
+  std::unique_ptr<TWork> StartWork(const QString& What) override;
+  TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override;
 
  private:
   QWidget* Parent;

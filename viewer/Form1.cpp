@@ -15,19 +15,20 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include <unistd.h>
-
 #include <cerrno>
+#include <exception>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 
+#include "DataFileMessages.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
-#include "platform/FileStream.h"
 
 namespace karometto {
 namespace {
@@ -54,13 +55,17 @@ T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height)
 }  // namespace
 
 TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent)
-    : QWidget(Parent), FDialogs(Dialogs), FDataFile(std::move(DataFile)) {
+    : QWidget(Parent), FDialogs(Dialogs) {
   CreateControls();
   InfoList1 = new TInfoList(&FComponents);
   InfoList1->ReadDescription(kInfoList1Description);
+  FData = std::make_unique<TDataFile>(*InfoList1, std::move(DataFile));
 }
 
-TForm1::~TForm1() = default;
+// The data file goes first: it releases the lock and the journal of the list it keeps.
+TForm1::~TForm1() { FData.reset(); }
+
+const std::filesystem::path& TForm1::DataFile() const { return FData->FileName(); }
 
 void TForm1::CreateControls() {
   setObjectName(QStringLiteral("Form1"));
@@ -190,58 +195,120 @@ void TForm1::FormShow() {
   // The boxes show the options as they stand before the file is read.
   CheckBox1->setChecked(InfoList1->BinaryOperation());
   CheckBox2->setChecked(InfoList1->AllowOverlapping());
-  LoadDataFile();
+  std::exception_ptr failed;
+  try {
+    OpenDataFile();
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  // Also after a failed load, so that the fields show the list rather than their names.
   UpDown1->SetPosition(0);
   RefreshDisplay();
+  if (failed) std::rethrow_exception(failed);
 }
 
-// Loads the data file as LoadFromFile does, and notices a file that the list cannot take
-// whole: the user is told at once, and the file is kept before anything replaces it.
-void TForm1::LoadDataFile() {
-  TFileStream file(FDataFile, TFileMode::OpenRead);
-  FDataFileDamaged = !TInfoList::IsWholeImage(&file);
-  InfoList1->LoadFromStream(&file);
-  if (FDataFileDamaged)
-    FDialogs.ShowMessage(QStringLiteral("データファイル\r\n\r\n") +
-                         QFile::decodeName(QByteArray::fromStdString(FDataFile.string())) +
-                         QStringLiteral("\r\n\r\nを読み込めませんでした。このファイルは消さずに、"
-                                        "次の保存の前に名前を変えて残します。"));
+// Opens the data file for editing and tells the user what the opening found.
+void TForm1::OpenDataFile() {
+  TOpenReport report;
+  {
+    const std::unique_ptr<TWork> work =
+        FDialogs.StartWork(QStringLiteral("データファイルを読み込んでいます..."));
+    report = FData->Open(TDataFileAccess::Edit, [&](int64_t Done, int64_t Total) {
+      work->Progress(Done, Total);
+    });
+  }
+  if (!FData->Editable()) ShowReadOnly();
+  ApplyRecoveredOptions(report);
+  for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
+  // The first start: the list begins empty, and the first close makes the file.
+  if (report.Missing) throw EFOpenError(FileErrorText("Cannot open file", DataFile(), ENOENT));
 }
 
-void TForm1::KeepDamagedDataFile() {
-  std::error_code error;
-  if (!std::filesystem::exists(FDataFile, error)) {
-    FDataFileDamaged = false;
-    return;
-  }
-  for (int n = 0;; ++n) {
-    std::filesystem::path kept = FDataFile;
-    kept += n == 0 ? std::string(".bak") : "." + std::to_string(n) + ".bak";
-    // A second name for the same file: the save then replaces only the first name. Where
-    // the file system has no such links, a copy does.
-    bool done = ::link(FDataFile.c_str(), kept.c_str()) == 0;
-    if (!done && errno == EEXIST) continue;
-    if (!done) {
-      done = std::filesystem::copy_file(FDataFile, kept, std::filesystem::copy_options::none, error);
-      if (!done && error == std::errc::file_exists) continue;
-      if (!done) throw EFCreateError(FileErrorText("Cannot create file", kept, error.value()));
-    }
-    FKeptDataFile = kept;
-    FDataFileDamaged = false;
-    return;
-  }
+// A window that only reads its file offers no edit.
+void TForm1::ShowReadOnly() {
+  FReadOnly = true;
+  setWindowTitle(QStringLiteral("カロメット (読み取り専用)"));
+  for (QLineEdit* field : {Edit1, Edit2}) field->setReadOnly(true);
+  for (QWidget* control : std::initializer_list<QWidget*>{Button4, Button8, CheckBox1, CheckBox2})
+    control->setEnabled(false);
+}
+
+// The options as the user had left them, when recovered edits say so; set through the
+// boxes, so that the journal records them again for this session.
+void TForm1::ApplyRecoveredOptions(const TOpenReport& Report) {
+  if (!FData->Editable()) return;
+  if (Report.BinaryOperation) CheckBox1->setChecked(*Report.BinaryOperation);
+  if (Report.AllowOverlapping && !InfoList1->HasDuplicates())
+    CheckBox2->setChecked(*Report.AllowOverlapping);
 }
 
 void TForm1::FormCloseQuery(bool& CanClose) {
-  if (FDataFileDamaged) KeepDamagedDataFile();
-  InfoList1->SaveToFile(FDataFile);
   CanClose = true;
+  if (!FData->Editable()) return;  // a file only read is not written
+  for (;;) {
+    QString reason;
+    try {
+      if (SaveDataFile()) return;
+      continue;
+    } catch (const std::exception& e) {
+      reason = QString::fromUtf8(e.what());
+    }
+    switch (FDialogs.AskAfterFailedSave(SaveFailedText(DataFile(), reason))) {
+      case TSaveFailedAnswer::Retry:
+        break;
+      case TSaveFailedAnswer::SaveElsewhere:
+        if (SaveElsewhere()) return;
+        break;
+      case TSaveFailedAnswer::CloseWithoutSaving:
+        if (FDialogs.Confirm(CloseWithoutSavingText(FData->Journalled()))) return;
+        break;
+      case TSaveFailedAnswer::KeepOpen:
+        CanClose = false;
+        return;
+    }
+  }
+}
+
+// Saves the list to its data file; returns true, or raises with the file left as it was.
+bool TForm1::SaveDataFile() {
+  TSaveReport report;
+  {
+    const std::unique_ptr<TWork> work =
+        FDialogs.StartWork(QStringLiteral("データファイルを保存しています..."));
+    report = FData->Save([&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
+  }
+  if (!report.KeptFile.empty()) FKeptDataFile = report.KeptFile;
+  const QString notice = SaveNotice(DataFile(), report);
+  if (!notice.isEmpty()) FDialogs.ShowMessage(notice);
+  return true;
+}
+
+// Saves the list to a file the user chooses; false when cancelled or failed (the failure
+// shown).
+bool TForm1::SaveElsewhere() {
+  const std::optional<QString> chosen =
+      FDialogs.SaveFile(QString::fromStdString(DataFile().filename().string()));
+  if (!chosen) return false;
+  try {
+    const std::unique_ptr<TWork> work =
+        FDialogs.StartWork(QStringLiteral("データファイルを保存しています..."));
+    InfoList1->SaveToFile(ToPath(*chosen));
+  } catch (const std::exception& e) {
+    FDialogs.ShowError(QString::fromUtf8(e.what()));
+    return false;
+  }
+  FDialogs.ShowMessage(SavedElsewhereText(*chosen));
+  return true;
 }
 
 void TForm1::Edit1KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
-  InfoList1->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
+  if (FEdit1Shortened) {
+    FDialogs.ShowMessage(ShortenedEdit1Text(i));
+    return;
+  }
+  FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
   UpDown1->SetMax(InfoList1->Count());
   RefreshDisplay();
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にデータを追加しました。"));
@@ -251,14 +318,14 @@ void TForm1::Edit2KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
   if (i < 0 || i > InfoList1->Count() - 1) return;
-  InfoList1->SetComment(i, FromQString(Edit2->text()));
+  FData->SetComment(i, FromQString(Edit2->text()));
 }
 
 void TForm1::Button4Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i >= InfoList1->Count()) return;
   if (!FDialogs.Confirm(IndexText(i) + QStringLiteral(" の位置のデータを削除しますか?"))) return;
-  InfoList1->Delete(i);
+  FData->Delete(i);
   UpDown1->SetMax(InfoList1->Count());
   RefreshDisplay();
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータを削除しました。"));
@@ -270,7 +337,12 @@ void TForm1::Button8Click() {
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイルのデータ追加します。"));
   const std::optional<QString> chosen = FDialogs.OpenFile(QString());
   if (!chosen) return;
-  InfoList1->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()));
+  {
+    const std::unique_ptr<TWork> work =
+        FDialogs.StartWork(QStringLiteral("ファイルを読み込んでいます..."));
+    FData->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
+                      [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
+  }
   RefreshDisplay();
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイル\r\n\r\n") + *chosen +
                        QStringLiteral("\r\n\r\nのデータを追加しました。"));
@@ -287,9 +359,9 @@ void TForm1::Button1Click() {
                        QStringLiteral("\r\n\r\nに追加しました。"));
 }
 
-void TForm1::CheckBox1Click() { InfoList1->SetBinaryOperation(CheckBox1->isChecked()); }
+void TForm1::CheckBox1Click() { FData->SetBinaryOperation(CheckBox1->isChecked()); }
 
-void TForm1::CheckBox2Click() { InfoList1->SetAllowOverlapping(CheckBox2->isChecked()); }
+void TForm1::CheckBox2Click() { FData->SetAllowOverlapping(CheckBox2->isChecked()); }
 
 void TForm1::RadioButton1Click() { RefreshDisplay(); }
 void TForm1::RadioButton2Click() { RefreshDisplay(); }

@@ -3,8 +3,11 @@
 // The window holds its controls, named as the Qt object names say, and one handler per
 // command. Handlers may raise; the window runs them under the application's error guard
 // (ErrorGuard.h), which shows the error and goes on. Tests call the handlers directly.
-// The list is loaded from DataFile when the window is first shown and saved to it when the
-// window is asked to close.
+//
+// The list lives in a data file (DataFile.h): loaded when the window is first shown, every
+// edit recorded in the file's journal before its handler reports it, saved when the window
+// is asked to close. While the window is open it holds the file's lock; a window that finds
+// the file held by another program shows it for reading only, and saves nothing.
 #pragma once
 
 #include <QWidget>
@@ -12,7 +15,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
+#include "infolist/DataFile.h"
 #include "platform/Component.h"
 
 class QCheckBox;
@@ -38,10 +43,15 @@ class TForm1 : public QWidget {
 
   // The most characters that RichEdit1 shows.
   static constexpr int kRichEditMaxLength = 256000;
+  // The most characters of a block that Edit1 shows; a longer view is shortened, and the
+  // field is read-only meanwhile.
+  static constexpr int kEdit1MaxLength = 32767;
 
   // ---- Handlers ----
   void FormShow();
-  // FormCloseQuery() saves the data file; a failed save raises and the window stays open.
+  // FormCloseQuery() saves the data file. When that fails it asks whether to try again,
+  // to save the list elsewhere or to close without saving; it keeps the window open only
+  // when the user says so.
   void FormCloseQuery(bool& CanClose);
   void Edit1KeyPress(char& Key);
   void Edit2KeyPress(char& Key);
@@ -84,11 +94,17 @@ class TForm1 : public QWidget {
   QPushButton* Button1;
   TInfoList* InfoList1;
 
-  const std::filesystem::path& DataFile() const { return FDataFile; }
+  const std::filesystem::path& DataFile() const;
+  // Data() is the data file that keeps InfoList1.
+  TDataFile& Data() { return *FData; }
 
-  // KeptDataFile() names the copy of a damaged data file, once one was made: the data
-  // file's name followed by ".bak", or ".1.bak", ".2.bak", ... when that name is taken.
+  // KeptDataFile() names the copy of a data file that a save kept before replacing it (a
+  // damaged file, or one that another program put there): the data file's name followed
+  // by ".bak", or ".1.bak", ".2.bak", ... when that name is taken.
   const std::filesystem::path& KeptDataFile() const { return FKeptDataFile; }
+
+  // Edit1Shortened() tells whether Edit1 shows only the beginning of the current block.
+  bool Edit1Shortened() const { return FEdit1Shortened; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -103,16 +119,19 @@ class TForm1 : public QWidget {
   void SetRichEditText(const std::string& View);
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);
-  void LoadDataFile();
-  void KeepDamagedDataFile();
+  void ShowBlockInEdit1(int32_t Index);
+  void OpenDataFile();
+  void ShowReadOnly();
+  void ApplyRecoveredOptions(const TOpenReport& Report);
+  bool SaveDataFile();
+  bool SaveElsewhere();
 
   TDialogs& FDialogs;
-  std::filesystem::path FDataFile;
   TComponent FComponents{nullptr};  // owns InfoList1
+  std::unique_ptr<TDataFile> FData;
   bool FShown = false;
-  // The data file could not be read whole: it is kept under another name before the
-  // first save replaces it.
-  bool FDataFileDamaged = false;
+  bool FEdit1Shortened = false;
+  bool FReadOnly = false;  // the data file is another program's: no edits
   std::filesystem::path FKeptDataFile;
 };
 

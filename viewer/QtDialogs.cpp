@@ -1,5 +1,10 @@
+#include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <algorithm>
 
 #include "Dialogs.h"
 
@@ -10,6 +15,32 @@ const QString kTitle = QStringLiteral("カロメット");
 
 // Messages are built with CR LF line breaks; the boxes want LF.
 QString ForDisplay(QString Text) { return Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+// A wait cursor at once; a progress bar once the work has gone on for half a second.
+class TQtWork : public TWork {
+ public:
+  TQtWork(QWidget* Parent, const QString& What) : Dialog(What, QString(), 0, kSteps, Parent) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Dialog.setWindowTitle(kTitle);
+    Dialog.setWindowModality(Qt::ApplicationModal);
+    Dialog.setCancelButton(nullptr);
+    Dialog.setMinimumDuration(500);
+    Dialog.setAutoClose(false);
+    Dialog.setAutoReset(false);
+    Dialog.setValue(0);
+  }
+  ~TQtWork() override { QApplication::restoreOverrideCursor(); }
+
+  void Progress(int64_t Done, int64_t Total) override {
+    const int step = Total > 0 ? static_cast<int>(kSteps * std::min(Done, Total) / Total) : 0;
+    // A modal progress dialog lets the application paint while it is set.
+    Dialog.setValue(step);
+  }
+
+ private:
+  static constexpr int kSteps = 1000;
+  QProgressDialog Dialog;
+};
 
 }  // namespace
 
@@ -36,6 +67,27 @@ std::optional<QString> TQtDialogs::OpenFile(const QString& FileName) {
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
+}
+
+std::unique_ptr<TWork> TQtDialogs::StartWork(const QString& What) {
+  return std::make_unique<TQtWork>(Parent, What);
+}
+
+TSaveFailedAnswer TQtDialogs::AskAfterFailedSave(const QString& Text) {
+  QMessageBox box(QMessageBox::Warning, kTitle, ForDisplay(Text), QMessageBox::NoButton, Parent);
+  QPushButton* retry = box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);
+  QPushButton* elsewhere =
+      box.addButton(QStringLiteral("別の場所に保存..."), QMessageBox::ActionRole);
+  QPushButton* discard =
+      box.addButton(QStringLiteral("保存せずに終了"), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(QStringLiteral("終了しない"), QMessageBox::RejectRole);
+  box.setDefaultButton(retry);
+  box.setEscapeButton(keep);
+  box.exec();
+  if (box.clickedButton() == retry) return TSaveFailedAnswer::Retry;
+  if (box.clickedButton() == elsewhere) return TSaveFailedAnswer::SaveElsewhere;
+  if (box.clickedButton() == discard) return TSaveFailedAnswer::CloseWithoutSaving;
+  return TSaveFailedAnswer::KeepOpen;
 }
 
 std::optional<QString> TQtDialogs::SaveFile(const QString& FileName) {

@@ -105,7 +105,7 @@ void TForm1::RefreshDisplay() {
   const int32_t i = CurrentIndex();
   RichEdit1->clear();
   if (i >= -1 && i <= count) SetRichEditText(CurrentView(i, kViewLimit));
-  Edit1->setText(i >= 0 && i < count ? ToQString(InfoList1->GetTextView(i)) : QString());
+  ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Label6->setText(QStringLiteral("of  ") + Decimal(count));
   Label6->adjustSize();
@@ -128,6 +128,32 @@ void TForm1::RefreshDisplay() {
   Image1->clear();
   Image1->resize(105, 105);
   if (i >= 0 && i < count) PreviewPicture(i);
+}
+
+// Edit1 shows the text view of block Index (none for -1), at most kEdit1MaxLength
+// characters of it. A shortened view is read-only: Enter there would add a cut-off block.
+void TForm1::ShowBlockInEdit1(int32_t Index) {
+  QString text;
+  bool shortened = false;
+  if (Index >= 0) {
+    // Bytes enough for the characters the field shows, and one more to tell a longer view.
+    constexpr size_t kBytes = 2 * static_cast<size_t>(kEdit1MaxLength) + 2;
+    std::string view = InfoList1->GetTextView(Index, kBytes + 1);
+    shortened = view.size() > kBytes;
+    view.resize(std::min(view.size(), kBytes));
+    text = ToQString(view);
+    if (text.size() > kEdit1MaxLength) {
+      shortened = true;
+      qsizetype length = kEdit1MaxLength;
+      if (text.at(length - 1).isHighSurrogate()) --length;
+      text.truncate(length);
+    }
+  }
+  FEdit1Shortened = shortened;
+  Edit1->setText(text);
+  Edit1->setReadOnly(shortened || FReadOnly);
+  Edit1->setToolTip(shortened ? QStringLiteral("長いデータなので、先頭の一部だけを表示しています。")
+                              : QString());
 }
 
 void TForm1::PreviewPicture(int32_t Index) {

@@ -3,9 +3,26 @@
 // silently.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QPushButton>
+#include <QCheckBox>
+#include <QTest>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
 #include <string>
 
+#include "DataFilePlace.h"
 #include "Form1.h"
+#include "Form1TestMain.h"
+#include "UpDown.h"
+#include "infolist/DataFile.h"
 #include "ScriptedDialogs.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
@@ -19,6 +36,7 @@ using testing::ReadFile;
 using testing::TScriptedDialogs;
 using testing::TTempDir;
 using testing::WriteFile;
+namespace fs = std::filesystem;
 
 std::string ImageOf(TInfoList& List) {
   TMemoryStream stream;
@@ -38,7 +56,7 @@ void Close(TForm1& Form) {
   EXPECT_TRUE(canClose);
 }
 
-TEST(DataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
+TEST(WindowDataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
   TTempDir dir;
   TInfoList stored;
   stored.Add("abc", "one");
@@ -48,22 +66,22 @@ TEST(DataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
   form.FormShow();
   EXPECT_EQ(form.InfoList1->Count(), 1);
   EXPECT_FALSE(SaysDamaged(dialogs));
-  form.InfoList1->Add("def", "two");
+  form.Data().Insert(1, "def", "two");
   Close(form);
-  EXPECT_EQ(dir.EntryCount(), 1u) << "no copy, no temporary file";
+  EXPECT_EQ(dir.EntryCount(), 2u) << "the journal, no copy, no temporary file";
   TInfoList reloaded;
   reloaded.LoadFromFile(dir / "Ormel.dat");
   EXPECT_EQ(reloaded.Count(), 2);
 }
 
-TEST(DataFile, AMissingFileIsReportedAndCreatedAtClose) {
+TEST(WindowDataFile, AMissingFileIsReportedAndCreatedAtClose) {
   TTempDir dir;
   TScriptedDialogs dialogs;
   TForm1 form(dialogs, dir / "Ormel.dat");
   EXPECT_THROW(form.FormShow(), EFOpenError);
-  form.InfoList1->Add("new", "first block");
+  form.Data().Insert(0, "new", "first block");
   Close(form);
-  EXPECT_EQ(dir.EntryCount(), 1u) << "nothing to keep: no copy";
+  EXPECT_EQ(dir.EntryCount(), 2u) << "nothing to keep: no copy";
   TInfoList reloaded;
   reloaded.LoadFromFile(dir / "Ormel.dat");
   EXPECT_EQ(reloaded.Count(), 1);
@@ -71,7 +89,7 @@ TEST(DataFile, AMissingFileIsReportedAndCreatedAtClose) {
 
 // Garbage, an image cut short, and an image whose comments are damaged: each is kept
 // under a new name before the first save, and the user is told at start.
-TEST(DataFile, ADamagedFileIsKeptBesideTheNewOne) {
+TEST(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
   TInfoList stored;
   stored.Add("abc", "one");
   stored.Add("def", "two");
@@ -108,9 +126,197 @@ TEST(DataFile, ADamagedFileIsKeptBesideTheNewOne) {
     EXPECT_TRUE(TInfoList::IsWholeImage(&saved)) << c.why;
     // Saved once more: the copy is made only once.
     Close(form);
-    EXPECT_EQ(dir.EntryCount(), 3u) << c.why;
+    EXPECT_EQ(dir.EntryCount(), 4u) << c.why << ": the file, two copies and the journal";
+  }
+}
+
+// A second window on a file that a first one edits shows it, with the first one's
+// journalled edits, for reading only: no edit, nothing saved at close.
+TEST(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
+  TTempDir dir;
+  TInfoList stored;
+  stored.Add("saved", "");
+  WriteFile(dir / "Ormel.dat", ImageOf(stored));
+  TScriptedDialogs firstDialogs;
+  TForm1 first(firstDialogs, dir / "Ormel.dat");
+  first.FormShow();
+  first.Edit1->setText(QStringLiteral("typed in the first window"));
+  first.UpDown1->SetPosition(1);
+  char enter = '\r';
+  first.Edit1KeyPress(enter);
+  const std::string image = ReadFile(dir / "Ormel.dat");
+
+  TScriptedDialogs dialogs;
+  TForm1 second(dialogs, dir / "Ormel.dat");
+  second.FormShow();
+  ASSERT_EQ(dialogs.Events.size(), 1u);
+  EXPECT_TRUE(dialogs.Events[0].Text.contains(
+      QStringLiteral("は他のプログラム (プロセス番号 ") + QString::number(::getpid()) +
+      QStringLiteral(")が編集中です。読み取り専用で開きます。")))
+      << dialogs.Events[0].Text.toStdString();
+  EXPECT_EQ(second.InfoList1->Count(), 2) << "the first window's typed block is shown";
+  EXPECT_EQ(second.windowTitle(), QStringLiteral("カロメット (読み取り専用)"));
+  EXPECT_TRUE(second.Edit1->isReadOnly());
+  EXPECT_TRUE(second.Edit2->isReadOnly());
+  for (QWidget* control : std::initializer_list<QWidget*>{second.Button4, second.Button8,
+                                                          second.CheckBox1, second.CheckBox2})
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_TRUE(second.Button1->isEnabled()) << "a block can still be written to a file";
+  Close(second);
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat"), image) << "nothing saved";
+  EXPECT_TRUE(std::filesystem::exists(dir / "Ormel.dat.journal")) << "the first window's";
+  Close(first);
+  TInfoList reloaded;
+  reloaded.LoadFromFile(dir / "Ormel.dat");
+  EXPECT_EQ(reloaded.Count(), 2);
+}
+
+TEST(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
+  TTempDir dir;
+  TInfoList stored;
+  stored.Add("mine", "");
+  WriteFile(dir / "Ormel.dat", ImageOf(stored));
+  TScriptedDialogs dialogs;
+  TForm1 form(dialogs, dir / "Ormel.dat");
+  form.FormShow();
+  TInfoList other;
+  other.Add("theirs", "");
+  other.Add("and more", "");
+  other.SaveToFile(dir / "Ormel.dat");  // another program, while the window is open
+  const std::string theirs = ReadFile(dir / "Ormel.dat");
+  Close(form);
+  EXPECT_EQ(form.KeptDataFile(), dir / "Ormel.dat.bak");
+  EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), theirs);
+  ASSERT_EQ(dialogs.Events.size(), 1u);
+  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("他のプログラムによって置き換えられていました")))
+      << dialogs.Events[0].Text.toStdString();
+  EXPECT_TRUE(dialogs.Events[0].Text.contains(QString::fromStdString((dir / "Ormel.dat.bak").string())));
+}
+
+// Reading a file into a block and saving show that work goes on, with its progress.
+TEST(WindowDataFile, LongWorkShowsItsProgress) {
+  TTempDir dir;
+  const std::string big(20 << 20, 'b');
+  WriteFile(dir / "big.bin", big);
+  TScriptedDialogs dialogs;
+  TForm1 form(dialogs, dir / "Ormel.dat");
+  EXPECT_THROW(form.FormShow(), EFOpenError);
+  form.UpDown1->SetPosition(0);
+  dialogs.Files = {QString::fromStdString((dir / "big.bin").string())};
+  form.Button8Click();
+  Close(form);
+  ASSERT_EQ(dialogs.Works.size(), 3u);
+  const QString kWhat[] = {QStringLiteral("データファイルを読み込んでいます..."),
+                           QStringLiteral("ファイルを読み込んでいます..."),
+                           QStringLiteral("データファイルを保存しています...")};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(dialogs.Works[i]->What, kWhat[i]);
+    EXPECT_TRUE(dialogs.Works[i]->Ended);
+  }
+  for (size_t i : {1u, 2u}) {
+    const auto& progress = dialogs.Works[i]->Progress;
+    ASSERT_GE(progress.size(), 3u) << "in pieces: " << i;
+    EXPECT_EQ(progress.back().first, progress.back().second) << "to the end: " << i;
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << i;
+  }
+}
+
+TEST(WindowDataFile, TheDataFileLivesInTheUserFolderWhenTheProgramFolderIsReadOnly) {
+  // In a folder that another user may pass through, as a home folder would be.
+  std::string pattern = "/tmp/karometto-place-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const fs::path program = dir / "bin";
+  const fs::path user = dir / "home" / ".local" / "share" / "karometto";
+  fs::create_directories(program);
+  fs::create_directories(dir / "home");
+  EXPECT_EQ(DataFilePlace(program, user), program / "Ormel.dat");
+  EXPECT_FALSE(fs::exists(user));
+
+  // The program's folder unwritable, as an installed program's is for an ordinary user.
+  fs::permissions(dir / "home", fs::perms::all);
+  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Nothing may escape here: the child of a test program must end, not run more tests.
+    try {
+      if (::getuid() == 0 && ::setuid(65534) != 0) _exit(3);
+      const fs::path place = DataFilePlace(program, user);
+      std::error_code error;
+      _exit(place == user / "Ormel.dat" && fs::is_directory(user, error) ? 0 : 1);
+    } catch (...) {
+      _exit(4);
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the wrong place, 3: could not become another user";
+}
+
+// The window killed after three blocks were typed: none of them is lost.
+TEST(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
+  TTempDir dir;
+  const fs::path file = dir / "Ormel.dat";
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    execl("/proc/self/exe", "Form1Test", kTypeBlocksAndWait, file.c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string said;
+  char buffer[64];
+  for (ssize_t got; said.find("typed\n") == std::string::npos &&
+                    (got = read(out[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<size_t>(got));
+  close(out[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(said, "typed\n");
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  TInfoList recovered;
+  TDataFile data(recovered, file);
+  EXPECT_EQ(data.Open(TDataFileAccess::Read).RecoveredEdits, 3);
+  EXPECT_EQ(recovered.Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    const TInfoBlock block = recovered.GetBlock(i);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block.Data), block.Size),
+              "block " + std::to_string(i) + std::string(1, '\0'));
+    EXPECT_EQ(block.Comment, "comment " + std::to_string(i));
   }
 }
 
 }  // namespace
+
+// The other side of AKilledWindowLosesNoTypedBlock: a window on File, three blocks typed
+// into it, then "typed" on standard output, then nothing until the process is killed.
+int TypeBlocksAndWait(const char* File) {
+  TScriptedDialogs dialogs;
+  TForm1 form(dialogs, File);
+  form.show();
+  if (!QTest::qWaitFor([&] { return !dialogs.Events.empty(); }, 5000)) return 2;
+  for (int i = 0; i < 3; ++i) {
+    form.UpDown1->SetPosition(i);
+    form.Edit1->setText(QStringLiteral("block %1~00~").arg(i));
+    form.Edit2->setText(QStringLiteral("comment %1").arg(i));
+    QTest::keyClick(form.Edit1, Qt::Key_Return);
+  }
+  if (form.InfoList1->Count() != 3) return 3;
+  std::fputs("typed\n", stdout);
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
 }  // namespace karometto

@@ -120,7 +120,10 @@ class Form1Test : public ::testing::Test {
   }
 
   // OpenWith() opens the window over a data file holding Entries; no box is expected.
+  // A window of an earlier step goes without a close, and so does its journal.
   void OpenWith(const TEntries& Entries) {
+    Form.reset();
+    fs::remove(TDataFile::JournalNameFor(DataFile()));
     WriteDataFile(DataFile(), Entries);
     Open();
     ASSERT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
@@ -266,21 +269,21 @@ TEST_F(Form1Test, CaptionsFitTheirControlsWithTheWindowFonts) {
 
 // ---- Start and end ----
 
-TEST_F(Form1Test, FirstShowWithoutDataFileShowsTheOpenErrorOnceAndKeepsTheDesignerTexts) {
+TEST_F(Form1Test, FirstShowWithoutDataFileShowsTheOpenErrorOnceAndStartsEmpty) {
   Open();
   ASSERT_EQ(Dialogs.Errors().size(), 1u);
   EXPECT_TRUE(Dialogs.Errors()[0].contains(QString::fromStdString(DataFile().string())))
       << "the error names the data file: " << Dialogs.Errors()[0].toStdString();
   EXPECT_EQ(Dialogs.Events.size(), 1u);
-  // The boxes were set before the load failed; the refresh never came.
   EXPECT_TRUE(Form->CheckBox1->isChecked());
   EXPECT_FALSE(Form->CheckBox2->isChecked());
-  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("Edit1"));
-  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("Edit2"));
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("RichEdit1"));
-  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ"));
+  // The refresh came all the same: the fields show the empty list, not their names.
+  EXPECT_EQ(Form->Edit1->text(), QString());
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
+  EXPECT_EQ(Form->Label3->text(),
+            QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
-  EXPECT_EQ(Form->UpDown1->Max(), 32767);
+  EXPECT_EQ(Form->UpDown1->Max(), 0);
 
   // Shown again: FormShow does not run again.
   Form->hide();
@@ -332,7 +335,32 @@ TEST_F(Form1Test, FirstRunWithoutDataFileCreatesItOnClose) {
   EXPECT_EQ(ReadDataFile(DataFile()), (TEntries{{"first", "note"}}));
 }
 
-TEST_F(Form1Test, FailedSaveOnCloseShowsTheErrorAndKeepsTheWindowOpen) {
+// A window over a data file in a folder of its own, with one block typed since the load.
+struct TEditedWindow {
+  TTempDir Root;
+  fs::path Folder = Root / "program";
+  fs::path File = Folder / "Ormel.dat";
+  TScriptedDialogs Dialogs;
+  std::unique_ptr<TForm1> Form;
+
+  TEditedWindow() {
+    fs::create_directory(Folder);
+    WriteDataFile(File, {{"old", "kept"}});
+    Form = std::make_unique<TForm1>(Dialogs, File);
+    Form->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form->Label6->text() == QStringLiteral("of  1"); }, 5000));
+    Form->Edit1->setText(QStringLiteral("new"));
+    Form->Edit2->setText(QStringLiteral("added"));
+    Form->UpDown1->SetPosition(1);
+    QTest::keyClick(Form->Edit1, Qt::Key_Return);
+    EXPECT_EQ(Form->InfoList1->Count(), 2);
+    Dialogs.Events.clear();
+  }
+};
+
+// A close whose save fails asks what to do; the window stays only when the user says so,
+// and a later close saves once the cause is gone.
+TEST_F(Form1Test, AFailedSaveAtCloseAsksAndKeepsTheWindowOnlyWhenTold) {
   enum TBreak { RemoveFolder, HoldFileOpen };
   const struct {
     TBreak how;
@@ -341,44 +369,77 @@ TEST_F(Form1Test, FailedSaveOnCloseShowsTheErrorAndKeepsTheWindowOpen) {
                 {HoldFileOpen, "a reader holds the data file and denies writers"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
-    const TTempDir root;
-    const fs::path folder = root / "program";
-    fs::create_directory(folder);
-    const fs::path file = folder / "Ormel.dat";
-    WriteDataFile(file, {{"old", "kept"}});
-    const std::string before = ReadFile(file);
-    TScriptedDialogs dialogs;
-    TForm1 form(dialogs, file);
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Label6->text() == QStringLiteral("of  1"); }, 5000));
-    form.Edit1->setText(QStringLiteral("new"));
-    form.Edit2->setText(QStringLiteral("added"));
-    form.UpDown1->SetPosition(1);
-    QTest::keyClick(form.Edit1, Qt::Key_Return);
-    ASSERT_EQ(form.InfoList1->Count(), 2);
-    dialogs.Events.clear();
-
+    TEditedWindow w;
+    const std::string before = ReadFile(w.File);
     std::unique_ptr<TFileStream> reader;
-    if (c.how == RemoveFolder) fs::remove_all(folder);
-    if (c.how == HoldFileOpen) reader = std::make_unique<TFileStream>(file, TFileMode::OpenRead);
+    if (c.how == RemoveFolder) fs::remove_all(w.Folder);
+    if (c.how == HoldFileOpen) reader = std::make_unique<TFileStream>(w.File, TFileMode::OpenRead);
 
-    EXPECT_FALSE(form.close());
-    EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(dialogs.Events.size(), 1u);
-    EXPECT_EQ(dialogs.Events[0].Kind, TDialogEvent::Error);
-    EXPECT_TRUE(dialogs.Events[0].Text.contains(QString::fromStdString(file.string())))
-        << dialogs.Events[0].Text.toStdString();
+    // Tried again, still failing; then kept open.
+    w.Dialogs.SaveFailedAnswers = {TSaveFailedAnswer::Retry, TSaveFailedAnswer::KeepOpen};
+    EXPECT_FALSE(w.Form->close());
+    EXPECT_TRUE(w.Form->isVisible());
+    ASSERT_EQ(w.Dialogs.Events.size(), 2u);
+    for (const TDialogEvent& e : w.Dialogs.Events) {
+      EXPECT_EQ(e.Kind, TDialogEvent::SaveFailed);
+      EXPECT_TRUE(e.Text.contains(QString::fromStdString(w.File.string()))) << e.Text.toStdString();
+    }
     if (c.how == HoldFileOpen) {
-      EXPECT_EQ(ReadFile(file), before) << "the old file is intact";
-      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
-          << "no half-written file is left beside it";
+      EXPECT_EQ(ReadFile(w.File), before) << "the old file is intact";
+      EXPECT_EQ(std::distance(fs::directory_iterator(w.Folder), fs::directory_iterator()), 2)
+          << "no half-written file beside the data file and its journal";
     }
 
     // The cause gone, the user closes again and the list is saved.
     reader.reset();
-    fs::create_directories(folder);
-    EXPECT_TRUE(form.close());
-    EXPECT_EQ(ReadDataFile(file), (TEntries{{"old", "kept"}, {"new", "added"}}));
+    fs::create_directories(w.Folder);
+    EXPECT_TRUE(w.Form->close());
+    EXPECT_EQ(ReadDataFile(w.File), (TEntries{{"old", "kept"}, {"new", "added"}}));
+  }
+}
+
+TEST_F(Form1Test, AFailedSaveAtCloseCanSaveElsewhereOrCloseWithoutSaving) {
+  {
+    SCOPED_TRACE("elsewhere");
+    TEditedWindow w;
+    fs::remove_all(w.Folder);
+    const fs::path elsewhere = w.Root / "copy.dat";
+    w.Dialogs.SaveFailedAnswers = {TSaveFailedAnswer::SaveElsewhere};
+    w.Dialogs.Files = {QString::fromStdString(elsewhere.string())};
+    EXPECT_TRUE(w.Form->close());
+    ASSERT_EQ(w.Dialogs.Events.size(), 3u);
+    EXPECT_EQ(w.Dialogs.Events[1], SaveFile(QStringLiteral("Ormel.dat")));
+    EXPECT_EQ(w.Dialogs.Events[2].Kind, TDialogEvent::Message);
+    EXPECT_EQ(ReadDataFile(elsewhere), (TEntries{{"old", "kept"}, {"new", "added"}}));
+  }
+  {
+    SCOPED_TRACE("without saving, after a warning; the journal brings the edit back");
+    TEditedWindow w;
+    const std::string before = ReadFile(w.File);
+    // A folder in the file's place: no save can replace it.
+    fs::rename(w.File, w.Root / "aside");
+    fs::create_directory(w.File);
+    w.Dialogs.SaveFailedAnswers = {TSaveFailedAnswer::CloseWithoutSaving,
+                                   TSaveFailedAnswer::CloseWithoutSaving};
+    w.Dialogs.Answers = {false, true};  // No to the first warning, Yes to the second
+    EXPECT_TRUE(w.Form->close());
+    ASSERT_EQ(w.Dialogs.Events.size(), 4u);
+    EXPECT_EQ(w.Dialogs.Events[1].Kind, TDialogEvent::Question);
+    EXPECT_TRUE(w.Dialogs.Events[1].Text.contains(QStringLiteral("次に起動した時に復元されます")))
+        << w.Dialogs.Events[1].Text.toStdString();
+    w.Form.reset();
+
+    fs::remove(w.File);
+    fs::rename(w.Root / "aside", w.File);
+    TScriptedDialogs again;
+    TForm1 next(again, w.File);
+    next.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next.Label6->text() == QStringLiteral("of  2"); }, 5000));
+    EXPECT_EQ(EntriesOf(*next.InfoList1), (TEntries{{"old", "kept"}, {"new", "added"}}));
+    ASSERT_EQ(again.Events.size(), 1u);
+    EXPECT_TRUE(again.Events[0].Text.contains(QStringLiteral("保存されなかった編集 1 件")))
+        << again.Events[0].Text.toStdString();
+    EXPECT_EQ(ReadFile(w.File), before) << "recovered, not yet saved";
   }
 }
 
@@ -681,7 +742,7 @@ TEST_F(Form1Test, Button1CancelledOrUnwritableWritesNothing) {
   Dialogs.Files = {std::nullopt};
   Form->Button1->click();
   EXPECT_EQ(Dialogs.Events.size(), 2u) << "the first message and the dialog only";
-  EXPECT_EQ(Dir.EntryCount(), 1u) << "only the data file";
+  EXPECT_EQ(Dir.EntryCount(), 2u) << "only the data file and its journal";
 
   Dialogs.Events.clear();
   const QString unwritable = QString::fromStdString((Dir / "no-such-folder" / "out.bin").string());
@@ -878,7 +939,7 @@ TEST_F(Form1Test, DisplaySizeCountsEveryLineBreakOfTheBoxAsTwoBytes) {
   }
 }
 
-TEST_F(Form1Test, TheBoxHoldsAtMostItsLimitWhileEdit1HoldsTheWholeBlock) {
+TEST_F(Form1Test, TheBoxAndEdit1HoldAtMostTheirLimits) {
   constexpr int kLimit = TForm1::kRichEditMaxLength;
   static_assert(kLimit == 256000);
   std::string words;
@@ -909,13 +970,43 @@ TEST_F(Form1Test, TheBoxHoldsAtMostItsLimitWhileEdit1HoldsTheWholeBlock) {
     const QString box = Form->RichEdit1->toPlainText();
     EXPECT_EQ(box.size(), kLimit);
     EXPECT_TRUE(box == whole.left(kLimit)) << "the box shows the beginning of the view";
-    EXPECT_EQ(Form->Edit1->text().size(), ToQString(Form->InfoList1->GetTextView(0)).size());
-    EXPECT_TRUE(Form->Edit1->text() == ToQString(Form->InfoList1->GetTextView(0)));
+    // Edit1 shows the beginning of the text view, whatever the view mode.
+    const QString text = ToQString(Form->InfoList1->GetTextView(0));
+    EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
+    EXPECT_TRUE(Form->Edit1->text() == text.left(TForm1::kEdit1MaxLength));
+    EXPECT_TRUE(Form->Edit1Shortened());
+    EXPECT_TRUE(Form->Edit1->isReadOnly());
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
                   QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(BoxBytes().size()) +
                   QStringLiteral(" Bytes"));
   }
+}
+
+// Enter in a shortened Edit1 would add a block cut off at the field's limit: it adds
+// nothing and says why. At a block that fits, the field is whole and writable again.
+TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
+  const std::string big(3 * TForm1::kEdit1MaxLength, 'x');
+  OpenWith({{big, "big"}, {"small", "s"}});
+  GoTo(0);
+  Form->RefreshDisplay();
+  ASSERT_TRUE(Form->Edit1Shortened());
+  Enter(Form->Edit1);
+  EXPECT_EQ(Dialogs.Events,
+            std::vector<TDialogEvent>{Message(QStringLiteral(
+                "インデックス番号 0 のデータは長いため、データ入力欄には先頭の一部だけを表示して"
+                "います。一部だけのデータを追加しないよう、この表示からは追加しません。"))});
+  EXPECT_EQ(Entries(), (TEntries{{big, "big"}, {"small", "s"}}));
+
+  GoTo(1);
+  Form->RefreshDisplay();
+  EXPECT_FALSE(Form->Edit1Shortened());
+  EXPECT_FALSE(Form->Edit1->isReadOnly());
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("small"));
+  // Exactly at the limit the block is whole.
+  OpenWith({{std::string(TForm1::kEdit1MaxLength, 'y'), ""}});
+  EXPECT_FALSE(Form->Edit1Shortened());
+  EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
 }
 
 // ---- The spin control ----

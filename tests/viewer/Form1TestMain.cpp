@@ -9,8 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "Form1TestMain.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (argc == 3 && std::string(argv[1]) == karometto::kTypeBlocksAndWait) {
+    QApplication application(argc, argv);
+    return karometto::TypeBlocksAndWait(argv[2]);
+  }
 
   std::string pattern = (std::filesystem::temp_directory_path() / "karometto-form1-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 2;

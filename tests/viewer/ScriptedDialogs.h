@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <deque>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "Dialogs.h"
@@ -22,13 +24,14 @@ namespace karometto::testing {
 // One box or dialog as the window raised it: its kind and its text (for a file dialog, the
 // file name it was preset with).
 struct TDialogEvent {
-  enum TKind { Message, Question, Error, OpenFile, SaveFile };
+  enum TKind { Message, Question, Error, OpenFile, SaveFile, SaveFailed };
   TKind Kind;
   QString Text;
 
   friend bool operator==(const TDialogEvent&, const TDialogEvent&) = default;
   friend void PrintTo(const TDialogEvent& Event, std::ostream* Out) {
-    static const char* const kNames[] = {"Message", "Question", "Error", "OpenFile", "SaveFile"};
+    static const char* const kNames[] = {"Message",  "Question", "Error",
+                                         "OpenFile", "SaveFile", "SaveFailed"};
     *Out << kNames[Event.Kind] << "(\"" << Event.Text.toStdString() << "\")";
   }
 };
@@ -38,12 +41,23 @@ inline TDialogEvent Question(const QString& Text) { return {TDialogEvent::Questi
 inline TDialogEvent Error(const QString& Text) { return {TDialogEvent::Error, Text}; }
 inline TDialogEvent OpenFile(const QString& Preset) { return {TDialogEvent::OpenFile, Preset}; }
 inline TDialogEvent SaveFile(const QString& Preset) { return {TDialogEvent::SaveFile, Preset}; }
+inline TDialogEvent SaveFailed(const QString& Text) { return {TDialogEvent::SaveFailed, Text}; }
+
+// A work as the window started it: what it said, and the progress it was told.
+struct TWorkRecord {
+  QString What;
+  std::vector<std::pair<int64_t, int64_t>> Progress;
+  bool Ended = false;
+};
 
 class TScriptedDialogs : public TDialogs {
  public:
   std::vector<TDialogEvent> Events;
   std::deque<bool> Answers;                  // for Confirm, in order
   std::deque<std::optional<QString>> Files;  // for OpenFile and SaveFile; nullopt cancels
+  std::deque<TSaveFailedAnswer> SaveFailedAnswers;  // for AskAfterFailedSave, in order
+  // The works that the window started, apart from the boxes: they may come anywhere.
+  std::vector<std::shared_ptr<TWorkRecord>> Works;
 
   // Errors() gives the texts of the error boxes shown so far.
   std::vector<QString> Errors() const {
@@ -77,7 +91,34 @@ class TScriptedDialogs : public TDialogs {
     return NextFile();
   }
 
+  std::unique_ptr<TWork> StartWork(const QString& What) override {
+    Works.push_back(std::make_shared<TWorkRecord>());
+    Works.back()->What = What;
+    return std::make_unique<TRecordedWork>(Works.back());
+  }
+
+  TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override {
+    Events.push_back(SaveFailed(Text));
+    if (SaveFailedAnswers.empty()) {
+      ADD_FAILURE() << "unexpected failed save: " << Text.toStdString();
+      return TSaveFailedAnswer::KeepOpen;
+    }
+    const TSaveFailedAnswer answer = SaveFailedAnswers.front();
+    SaveFailedAnswers.pop_front();
+    return answer;
+  }
+
  private:
+  class TRecordedWork : public TWork {
+   public:
+    explicit TRecordedWork(std::shared_ptr<TWorkRecord> Record) : Record(std::move(Record)) {}
+    ~TRecordedWork() override { Record->Ended = true; }
+    void Progress(int64_t Done, int64_t Total) override { Record->Progress.emplace_back(Done, Total); }
+
+   private:
+    std::shared_ptr<TWorkRecord> Record;
+  };
+
   std::optional<QString> NextFile() {
     if (Files.empty()) {
       ADD_FAILURE() << "unexpected file dialog";
