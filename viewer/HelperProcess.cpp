@@ -57,7 +57,8 @@ QString HelperPath(const char* overrideVariable, const QString& programName) {
 QByteArray RunHelper(const QString& helper, const std::filesystem::path& file) {
   QProcess process;
   process.setProgram(helper);
-  process.setArguments({QFile::decodeName(QByteArray(file.c_str()))});
+  // "--" keeps a file whose name begins with "-" from being read as an option.
+  process.setArguments({QStringLiteral("--"), QFile::decodeName(QByteArray(file.c_str()))});
   process.setStandardInputFile(QProcess::nullDevice());
   process.setChildProcessModifier(LimitChild);
   process.start();

@@ -15,7 +15,7 @@ namespace karometto::pictures {
 // set and not empty, else `programName` in the folder of the running executable.
 QString HelperPath(const char* overrideVariable, const QString& programName);
 
-// RunHelper() runs `helper` with the single argument `file` and returns what it wrote to
+// RunHelper() runs `helper` with the argument `file` (after "--") and returns what it wrote to
 // standard output. The helper runs without core dumps, under a 1 GiB address-space limit
 // (none in sanitised builds) and for at most 5 seconds. Raises DecodeFailure when it cannot
 // be started, runs longer, writes more than 256 MiB, crashes, exits non-zero (the reason is

@@ -1,9 +1,12 @@
 // A separate program because libemf2svg is under GPL-2.0-only: the viewer only runs it.
 //
-// karometto-emf2svg FILE: converts the enhanced metafile FILE to SVG on standard output and
-// exits 0; on any error it writes one line to standard error and exits 1.
+// karometto-emf2svg [--] FILE: converts the enhanced metafile FILE to SVG on standard output
+// and exits 0; on any error it writes one line to standard error and exits 1; bad usage exits
+// 2 (HelperCommandLine.h).
 //
 // header := type:u32(1) size:u32 bounds:rect frame:rect signature:u32(" EMF") ...  (88 bytes)
+#include "HelperCommandLine.h"
+
 #include <emf2svg.h>
 
 #include <cerrno>
@@ -83,9 +86,12 @@ int Convert(const char* path) {
 }  // namespace karometto
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s EMF-FILE\n", argc > 0 ? argv[0] : "karometto-emf2svg");
-    return 1;
-  }
-  return karometto::Convert(argv[1]);
+  constexpr karometto::helpers::THelperUsage kUsage{
+      "karometto-emf2svg", "EMF-FILE",
+      "Converts the enhanced metafile EMF-FILE to SVG on standard output. The viewer karometto\n"
+      "runs this program to preview enhanced metafiles, under a time and a memory limit.\n"};
+  int exitCode = 0;
+  const char* file = karometto::helpers::ReadFileArgument(argc, argv, kUsage, exitCode);
+  if (file == nullptr) return exitCode;
+  return karometto::Convert(file);
 }

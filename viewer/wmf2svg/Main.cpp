@@ -1,9 +1,11 @@
 // A separate program because libwmf trusts the sizes a metafile claims: fed a damaged file it
 // can allocate gigabytes or loop, and the viewer runs it under a time and memory limit.
 //
-// karometto-wmf2svg FILE: converts the Windows metafile FILE to SVG on standard output, as
-// libwmf's SVG device writes it (raw 8-bit text, mended by the viewer), and exits 0; on any
-// error it writes one line to standard error and exits 1.
+// karometto-wmf2svg [--] FILE: converts the Windows metafile FILE to SVG on standard output,
+// as libwmf's SVG device writes it (raw 8-bit text, mended by the viewer), and exits 0; on any
+// error it writes one line to standard error and exits 1; bad usage exits 2
+// (HelperCommandLine.h).
+#include "HelperCommandLine.h"
 #include "WmfCheck.h"
 
 #include <libwmf/api.h>
@@ -174,12 +176,16 @@ std::string Convert(const char* path) {
 }  // namespace karometto
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s WMF-FILE\n", argc > 0 ? argv[0] : "karometto-wmf2svg");
-    return 1;
-  }
+  constexpr karometto::helpers::THelperUsage kUsage{
+      "karometto-wmf2svg", "WMF-FILE",
+      "Converts the Windows metafile WMF-FILE to SVG on standard output, as libwmf's SVG device\n"
+      "writes it (8-bit text that the viewer mends). The viewer karometto runs this program to\n"
+      "preview Windows metafiles, under a time and a memory limit.\n"};
+  int exitCode = 0;
+  const char* file = karometto::helpers::ReadFileArgument(argc, argv, kUsage, exitCode);
+  if (file == nullptr) return exitCode;
   try {
-    const std::string svg = karometto::Convert(argv[1]);
+    const std::string svg = karometto::Convert(file);
     if (std::fwrite(svg.data(), 1, svg.size(), stdout) != svg.size() || std::fflush(stdout) != 0) {
       std::fprintf(stderr, "cannot write the SVG to standard output\n");
       return 1;
