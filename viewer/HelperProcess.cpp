@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -51,7 +53,21 @@ void Stop(QProcess& process) {
 QString HelperPath(const char* overrideVariable, const QString& programName) {
   const QByteArray overridden = qgetenv(overrideVariable);
   if (!overridden.isEmpty()) return QFile::decodeName(overridden);
-  return QCoreApplication::applicationDirPath() + QLatin1Char('/') + programName;
+  return FindHelper(QCoreApplication::applicationDirPath(), programName);
+}
+
+QString FindHelper(const QString& programFolder, const QString& programName) {
+  const QDir folder(programFolder);
+  // The installed place comes first, so that a helper an older version left in bin/ is
+  // not taken for the current one.
+  const QString installed =
+      QDir::cleanPath(folder.filePath(QStringLiteral(KAROMETTO_HELPER_DIR "/") + programName));
+  const QString beside = folder.filePath(programName);
+  for (const QString& candidate : {installed, beside}) {
+    const QFileInfo info(candidate);
+    if (info.isFile() && info.isExecutable()) return candidate;
+  }
+  return installed;
 }
 
 QByteArray RunHelper(const QString& helper, const std::filesystem::path& file) {

@@ -12,8 +12,14 @@
 namespace karometto::pictures {
 
 // HelperPath() is the program the environment variable `overrideVariable` names when it is
-// set and not empty, else `programName` in the folder of the running executable.
+// set and not empty, else FindHelper() for the folder of the running executable.
 QString HelperPath(const char* overrideVariable, const QString& programName);
+
+// FindHelper() is where the converter `programName` lies for a viewer in `programFolder`: in
+// the installed helper folder (KAROMETTO_HELPER_DIR, relative to the programs' folder, e.g.
+// ../libexec/karometto) when an executable file is there, else beside the viewer when one is
+// there (a build folder), else the installed place, which the error message then names.
+QString FindHelper(const QString& programFolder, const QString& programName);
 
 // RunHelper() runs `helper` with the argument `file` (after "--") and returns what it wrote to
 // standard output. The helper runs without core dumps, under a 1 GiB address-space limit

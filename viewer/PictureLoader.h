@@ -10,9 +10,11 @@
 // A QGuiApplication (or QApplication) must exist: metafiles are drawn with its fonts.
 // Loading may be called from any thread; WMF decodes are serialised internally.
 //
-// The helper karometto-emf2svg is looked for beside the running executable
-// (QCoreApplication::applicationDirPath()); a non-empty environment variable
-// KAROMETTO_EMF2SVG names another path. It runs with a time and a memory limit.
+// The metafile helpers karometto-emf2svg and karometto-wmf2svg are looked for where they are
+// installed, ../libexec/karometto/ from the running executable's folder
+// (QCoreApplication::applicationDirPath()), else beside the executable, as in a build
+// folder; a non-empty environment variable KAROMETTO_EMF2SVG or KAROMETTO_WMF2SVG names
+// another path. They run with a time and a memory limit.
 #pragma once
 
 #include <QImage>
