@@ -13,6 +13,7 @@ packages=(
   libemf2svg-dev                              # EMF preview (helper program)
   fonts-ipafont-gothic                        # the window's Japanese fonts
   xvfb xauth                                  # a display for machines without one
+  desktop-file-utils                          # the install test validates the desktop entry
   xxd bsdextrautils bc time                    # comparisons in bench/ (xxd, hexdump)
   clang libclang-rt-14-dev llvm-14            # fuzzing with libFuzzer (fuzz/run.sh)
 )

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include "ApplicationIdentity.h"
 #include "DataFilePlace.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -11,7 +12,7 @@
 
 int main(int argc, char* argv[]) {
   karometto::TApplication application(argc, argv);
-  QCoreApplication::setApplicationName(QStringLiteral("karometto"));
+  karometto::SetApplicationIdentity();
   karometto::TQtDialogs dialogs;
   application.SetDialogs(&dialogs);
   const std::filesystem::path dataFile = karometto::DataFilePlace(
