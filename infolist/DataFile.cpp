@@ -123,7 +123,7 @@ TOpenReport TDataFile::Open(TDataFileAccess Access, const TProgress& Progress) {
     throw;
   }
   if (journal == nullptr) return report;
-  if (!contents.HeaderValid) {
+  if (!contents.HeaderValid || (contents.Records.empty() && !contents.Torn)) {
     // An empty journal, or one cut short while it was started: it holds no edit.
     if (FEditable) {
       journal->Start(FLoaded);

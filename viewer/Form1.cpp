@@ -196,19 +196,24 @@ void TForm1::FormShow() {
   CheckBox1->setChecked(InfoList1->BinaryOperation());
   CheckBox2->setChecked(InfoList1->AllowOverlapping());
   std::exception_ptr failed;
+  TOpenReport report;
   try {
-    OpenDataFile();
+    report = OpenDataFile();
   } catch (...) {
     failed = std::current_exception();
   }
-  // Also after a failed load, so that the fields show the list rather than their names.
+  // Also after a failed load, so that the fields show the list rather than their names;
+  // and before any box, so that the list shows behind it.
   UpDown1->SetPosition(0);
   RefreshDisplay();
+  for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
   if (failed) std::rethrow_exception(failed);
+  // The first start: the list begins empty, and the first close makes the file.
+  if (report.Missing) throw EFOpenError(FileErrorText("Cannot open file", DataFile(), ENOENT));
 }
 
-// Opens the data file for editing and tells the user what the opening found.
-void TForm1::OpenDataFile() {
+// Opens the data file for editing.
+TOpenReport TForm1::OpenDataFile() {
   TOpenReport report;
   {
     const std::unique_ptr<TWork> work =
@@ -219,9 +224,7 @@ void TForm1::OpenDataFile() {
   }
   if (!FData->Editable()) ShowReadOnly();
   ApplyRecoveredOptions(report);
-  for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
-  // The first start: the list begins empty, and the first close makes the file.
-  if (report.Missing) throw EFOpenError(FileErrorText("Cannot open file", DataFile(), ENOENT));
+  return report;
 }
 
 // A window that only reads its file offers no edit.

@@ -120,7 +120,7 @@ class TForm1 : public QWidget {
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);
-  void OpenDataFile();
+  TOpenReport OpenDataFile();
   void ShowReadOnly();
   void ApplyRecoveredOptions(const TOpenReport& Report);
   bool SaveDataFile();
