@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -18,10 +19,16 @@ std::string CharsetOf(int CodePage) {
   return "CP" + std::to_string(CodePage);
 }
 
-// One code page's characters, built once: the single bytes and the lead/trail pairs that
-// decode to a character that encodes back to them.
+// The longest UTF-8 that one step of the decoder writes: two private characters.
+constexpr size_t kMaxStepBytes = 8;
+
+// One code page's characters, built once with iconv and kept only where decoding and
+// encoding are each other's inverse.
 class TCodePageTables {
  public:
+  static constexpr char32_t kNone = 0xFFFFFFFF;    // no character of its own: raw bytes
+  static constexpr char32_t kNoPair = 0xFFFFFFFE;  // a lead byte, then a byte that is no trail
+
   TCodePageTables() {
     const TByteSet& lead = SystemLeadBytes();
     iconv_t decoder = iconv_open("UTF-32LE", CharsetOf(SystemCodePage()).c_str());
@@ -30,15 +37,24 @@ class TCodePageTables {
       const char bytes[1] = {static_cast<char>(b)};
       Single[b] = lead.Contains(static_cast<uint8_t>(b)) ? kNone : Decode(decoder, bytes, 1);
     }
-    Pairs.assign(256 * 256, kNone);
+    // A trail byte is one that completes some character after some lead byte.
+    std::array<bool, 256> trail{};
+    Pairs.assign(256 * 256, kNoPair);
     for (int l = 0; l < 256; ++l) {
       if (!lead.Contains(static_cast<uint8_t>(l))) continue;
       for (int t = 0; t < 256; ++t) {
         const char bytes[2] = {static_cast<char>(l), static_cast<char>(t)};
         Pairs[l * 256 + t] = Decode(decoder, bytes, 2);
+        if (Pairs[l * 256 + t] != kNone) trail[t] = true;
       }
     }
     iconv_close(decoder);
+    for (int l = 0; l < 256; ++l) {
+      if (!lead.Contains(static_cast<uint8_t>(l))) continue;
+      for (int t = 0; t < 256; ++t) {
+        if (!trail[t]) Pairs[l * 256 + t] = kNoPair;
+      }
+    }
     // Keep only what round-trips: the encoder below is the inverse of this decoder.
     iconv_t encoder = iconv_open(CharsetOf(SystemCodePage()).c_str(), "UTF-32LE");
     if (encoder == reinterpret_cast<iconv_t>(-1)) encoder = iconv_open("ISO-8859-1", "UTF-32LE");
@@ -50,18 +66,19 @@ class TCodePageTables {
       Single[b] = kNone;
     }
     for (int code = 0; code < 256 * 256; ++code) {
-      if (Pairs[code] == kNone) continue;
+      if (Pairs[code] == kNone || Pairs[code] == kNoPair) continue;
       const std::string bytes{static_cast<char>(code >> 8), static_cast<char>(code & 255)};
       if (Encode(encoder, Pairs[code]) == bytes && Reverse.emplace(Pairs[code], bytes).second)
         continue;
       Pairs[code] = kNone;
     }
     iconv_close(encoder);
+    for (int b = 0; b < 0x80; ++b) Ascii[b] = Single[b] == static_cast<char32_t>(b);
   }
 
-  static constexpr char32_t kNone = 0xFFFFFFFF;
   std::array<char32_t, 256> Single{};  // the character of each single byte, or kNone
-  std::vector<char32_t> Pairs;         // the character of each lead/trail pair, or kNone
+  std::vector<char32_t> Pairs;         // lead * 256 + byte: the character, kNone or kNoPair
+  std::array<bool, 256> Ascii{};       // bytes that are the ASCII character of their value
   std::unordered_map<char32_t, std::string> Reverse;
 
  private:
@@ -100,22 +117,24 @@ const TCodePageTables& Tables() {
   return tables;
 }
 
-void PutUtf8(std::string& Out, char32_t Code) {
+// PutUtf8() writes Code as UTF-8 at Out and returns the end of what it wrote.
+char* PutUtf8(char* Out, char32_t Code) {
   if (Code < 0x80) {
-    Out += static_cast<char>(Code);
+    *Out++ = static_cast<char>(Code);
   } else if (Code < 0x800) {
-    Out += static_cast<char>(0xC0 | Code >> 6);
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
+    *Out++ = static_cast<char>(0xC0 | Code >> 6);
+    *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
   } else if (Code < 0x10000) {
-    Out += static_cast<char>(0xE0 | Code >> 12);
-    Out += static_cast<char>(0x80 | (Code >> 6 & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
+    *Out++ = static_cast<char>(0xE0 | Code >> 12);
+    *Out++ = static_cast<char>(0x80 | (Code >> 6 & 0x3F));
+    *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
   } else {
-    Out += static_cast<char>(0xF0 | Code >> 18);
-    Out += static_cast<char>(0x80 | (Code >> 12 & 0x3F));
-    Out += static_cast<char>(0x80 | (Code >> 6 & 0x3F));
-    Out += static_cast<char>(0x80 | (Code & 0x3F));
+    *Out++ = static_cast<char>(0xF0 | Code >> 18);
+    *Out++ = static_cast<char>(0x80 | (Code >> 12 & 0x3F));
+    *Out++ = static_cast<char>(0x80 | (Code >> 6 & 0x3F));
+    *Out++ = static_cast<char>(0x80 | (Code & 0x3F));
   }
+  return Out;
 }
 
 // Reads one code point at P, or raises for a malformed sequence.
@@ -134,31 +153,58 @@ char32_t GetUtf8(std::string_view Text, size_t& P) {
   return code;
 }
 
+// The end of the run of bytes from P on that stand for their own ASCII character.
+size_t AsciiRunEnd(const TCodePageTables& Tables, std::string_view Text, size_t P) {
+  while (P < Text.size() && Tables.Ascii[static_cast<unsigned char>(Text[P])]) ++P;
+  return P;
+}
+
+// Makes room in Out for Length more bytes after its first Used ones.
+void MakeRoom(std::string& Out, size_t Used, size_t Length) {
+  if (Out.size() - Used < Length) Out.resize(std::max(Out.size() + Out.size() / 2, Used + Length));
+}
+
 }  // namespace
 
 std::string CodePageToUtf8(std::string_view Bytes) {
   const TCodePageTables& tables = Tables();
-  std::string out;
-  out.reserve(Bytes.size() * 3 / 2);
-  for (size_t p = 0; p < Bytes.size();) {
-    const auto b = static_cast<unsigned char>(Bytes[p]);
-    if (b < 0x80 && tables.Single[b] == b) {  // ASCII, the common case
-      out += static_cast<char>(b);
-      ++p;
+  const auto* in = reinterpret_cast<const unsigned char*>(Bytes.data());
+  const size_t length = Bytes.size();
+  std::string out(length + length / 2, '\0');
+  size_t used = 0;
+  for (size_t p = 0; p < length;) {
+    const unsigned b = in[p];
+    if (tables.Ascii[b]) {  // the common case, copied in runs
+      const size_t runEnd = AsciiRunEnd(tables, Bytes, p + 1);
+      MakeRoom(out, used, runEnd - p);
+      char* write = out.data() + used;
+      for (; p < runEnd; ++p) *write++ = static_cast<char>(in[p]);
+      used = write - out.data();
       continue;
     }
-    if (p + 1 < Bytes.size()) {
-      const char32_t pair = tables.Pairs[b * 256 + static_cast<unsigned char>(Bytes[p + 1])];
-      if (pair != TCodePageTables::kNone) {
-        PutUtf8(out, pair);
-        p += 2;
-        continue;
+    MakeRoom(out, used, kMaxStepBytes);
+    char* write = out.data() + used;
+    char32_t code = tables.Single[b];
+    size_t step = 1;
+    if (code == TCodePageTables::kNone && p + 1 < length) {
+      const unsigned trail = in[p + 1];
+      const char32_t pair = tables.Pairs[b * 256 + trail];
+      if (pair != TCodePageTables::kNoPair) {
+        step = 2;
+        code = pair;
+        if (pair == TCodePageTables::kNone) {
+          // A character of two bytes without a character of its own: both bytes stay raw, so
+          // the trail byte is never paired with the byte after it.
+          write = PutUtf8(write, kRawByteBase + b);
+          code = kRawByteBase + trail;
+        }
       }
     }
-    const char32_t single = tables.Single[b];
-    PutUtf8(out, single == TCodePageTables::kNone ? kRawByteBase + b : single);
-    ++p;
+    if (code == TCodePageTables::kNone) code = kRawByteBase + b;
+    used = PutUtf8(write, code) - out.data();
+    p += step;
   }
+  out.resize(used);
   return out;
 }
 
@@ -167,6 +213,12 @@ std::string Utf8ToCodePage(std::string_view Utf8) {
   std::string out;
   out.reserve(Utf8.size());
   for (size_t p = 0; p < Utf8.size();) {
+    if (tables.Ascii[static_cast<unsigned char>(Utf8[p])]) {
+      const size_t runEnd = AsciiRunEnd(tables, Utf8, p);
+      out.append(Utf8.substr(p, runEnd - p));
+      p = runEnd;
+      continue;
+    }
     const char32_t code = GetUtf8(Utf8, p);
     if (code >= kRawByteBase && code < kRawByteBase + 256) {
       out += static_cast<char>(code - kRawByteBase);
@@ -176,10 +228,10 @@ std::string Utf8ToCodePage(std::string_view Utf8) {
     if (found == tables.Reverse.end()) {
       char name[16];
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-      std::string character;
-      PutUtf8(character, code);
-      throw EConvertError("The character " + character + " (" + name +
-                          ") cannot be written in code page " + std::to_string(SystemCodePage()));
+      char character[4];
+      throw EConvertError("The character " + std::string(character, PutUtf8(character, code)) +
+                          " (" + name + ") cannot be written in code page " +
+                          std::to_string(SystemCodePage()));
     }
     out += found->second;
   }

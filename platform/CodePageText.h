@@ -1,10 +1,14 @@
 // CodePageText.h: byte strings of the system code page to and from UTF-8, losslessly.
 //
-// Every byte string converts to UTF-8 and back to the very same bytes: a byte or pair of
-// bytes that the code page cannot decode, or that decodes to a character which encodes
-// back to other bytes (the duplicate codes of code page 932, say), becomes one private
-// character per byte, U+F0000 + the byte's value, and turns back into that byte. So text
-// shown in a window and taken back from it keeps its bytes.
+// Every byte string converts to UTF-8 and back to the very same bytes. A lead byte and the
+// byte after it are one character when that byte is a trail byte of the code page (one
+// that completes some character of it). A byte, or such a pair, that the code page cannot
+// decode, or that decodes to a character which encodes back to other bytes (the duplicate
+// codes of code page 932, say), becomes one private character per byte, U+F0000 + the
+// byte's value, and turns back into that byte; a lead byte without a trail byte after it
+// stands alone the same way. So what a byte looks like depends on the bytes of its own
+// character only, never on the bytes after it, and text shown in a window and taken back
+// from it keeps its bytes.
 #pragma once
 
 #include <string>
@@ -15,6 +19,7 @@ namespace karometto {
 // CodePageToUtf8() decodes the bytes of the system code page (CodePage.h). Never fails.
 //   EXPECT_EQ(CodePageToUtf8("\x82\xA0"), "あ");            // code page 932
 //   EXPECT_EQ(CodePageToUtf8("\xFF"), "\U000F00FF");
+//   EXPECT_EQ(CodePageToUtf8("A\x87\x90" "B"), "A\U000F0087\U000F0090B");  // 87 90 encodes as 81 E0
 std::string CodePageToUtf8(std::string_view Bytes);
 
 // Utf8ToCodePage() encodes UTF-8 text in the system code page. Raises EConvertError naming
