@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   WriteInput(Data, Size);
   QImage picture;
   try {
-    picture = LoadPicture(gPictureFile);
+    picture = LoadPicture(gPictureFile).Image;
   } catch (const EPictureError&) {
     return 0;
   }

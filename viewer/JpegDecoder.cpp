@@ -7,6 +7,7 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace karometto::pictures {
 namespace {
@@ -15,6 +16,7 @@ struct ErrorManager {
   jpeg_error_mgr manager;  // first, so libjpeg's pointer to it is a pointer to us
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  bool incomplete;  // libjpeg filled in part of the picture
 };
 
 [[noreturn]] void ExitWithMessage(j_common_ptr info) {
@@ -23,8 +25,25 @@ struct ErrorManager {
   std::longjmp(errors->jump, 1);
 }
 
-// Warnings (a file that ends early, say) would go to stderr; the picture is shown anyway.
-void IgnoreMessage(j_common_ptr, int) {}
+// The warnings after which libjpeg fills the rest of a scan with grey instead of decoding
+// it: the data ends early, or is damaged so that it cannot be read on.
+bool MeansPixelsAreMissing(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC: return true;
+    default: return false;
+  }
+}
+
+// Warnings would go to stderr; the picture is shown anyway, marked when pixels are missing.
+void NoteWarning(j_common_ptr info, int level) {
+  if (level < 0 && MeansPixelsAreMissing(info->err->msg_code)) {
+    reinterpret_cast<ErrorManager*>(info->err)->incomplete = true;
+  }
+}
 void IgnoreOutput(j_common_ptr) {}
 
 // Adobe writes CMYK inverted (0 is full ink); other writers do not.
@@ -48,15 +67,17 @@ bool Allocate(QImage& image, JDIMENSION width, JDIMENSION height) {
   return !image.isNull();
 }
 
-// Returns false with errors.message set when the data is refused. Holds only plain data:
-// a longjmp out of libjpeg skips no destructor.
+// Returns false with errors.message set when the data is refused; sets errors.incomplete
+// when libjpeg filled in part of the picture. Holds only plain data: a longjmp out of
+// libjpeg skips no destructor.
 bool DecodeInto(const std::string& bytes, QImage& image, ErrorManager& errors) {
   jpeg_decompress_struct info;
   info.err = jpeg_std_error(&errors.manager);
   errors.manager.error_exit = ExitWithMessage;
-  errors.manager.emit_message = IgnoreMessage;
+  errors.manager.emit_message = NoteWarning;
   errors.manager.output_message = IgnoreOutput;
   errors.message[0] = '\0';
+  errors.incomplete = false;
   if (setjmp(errors.jump) != 0) {
     jpeg_destroy_decompress(&info);
     return false;
@@ -103,11 +124,12 @@ bool DecodeInto(const std::string& bytes, QImage& image, ErrorManager& errors) {
 
 }  // namespace
 
-QImage DecodeJpeg(const std::string& bytes) {
+TLoadedPicture DecodeJpeg(const std::string& bytes) {
   ErrorManager errors;
-  QImage image;
-  if (!DecodeInto(bytes, image, errors)) throw DecodeFailure(errors.message);
-  return image;
+  TLoadedPicture picture;
+  if (!DecodeInto(bytes, picture.Image, errors)) throw DecodeFailure(errors.message);
+  picture.Complete = !errors.incomplete;
+  return picture;
 }
 
 }  // namespace karometto::pictures

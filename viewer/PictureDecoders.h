@@ -1,7 +1,10 @@
 // PictureDecoders.h: the decoders behind LoadPicture(), one per kind of picture.
-// Internal to the viewer library. Each decoder returns a non-null image the caller owns, or
-// raises DecodeFailure with the reason alone; LoadPicture() adds the kind of picture.
+// Internal to the viewer library. Each decoder returns a non-null image the caller owns
+// (the decoders of kinds that can be cut short say whether it is complete), or raises
+// DecodeFailure with the reason alone; LoadPicture() adds the kind of picture.
 #pragma once
+
+#include "PictureLoader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -24,9 +27,9 @@ constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 25;
 // Metafiles are drawn at their own size, scaled down to fit this many pixels a side.
 constexpr int kMaxMetafileSide = 4096;
 
-QImage DecodeBitmap(const std::filesystem::path& file);
+TLoadedPicture DecodeBitmap(const std::filesystem::path& file);
 QImage DecodeIcon(const std::filesystem::path& file);
-QImage DecodeJpeg(const std::string& bytes);
+TLoadedPicture DecodeJpeg(const std::string& bytes);
 QImage DecodeWmf(const std::filesystem::path& file);
 QImage DecodeEmf(const std::filesystem::path& file);
 

@@ -74,13 +74,13 @@ std::string ReadFileBytes(const std::filesystem::path& file) {
   return bytes;
 }
 
-QImage Decode(PictureKind kind, const std::filesystem::path& file) {
+TLoadedPicture Decode(PictureKind kind, const std::filesystem::path& file) {
   switch (kind) {
     case PictureKind::kBitmap: return pictures::DecodeBitmap(file);
-    case PictureKind::kIcon: return pictures::DecodeIcon(file);
+    case PictureKind::kIcon: return {pictures::DecodeIcon(file)};
     case PictureKind::kJpeg: return pictures::DecodeJpeg(ReadFileBytes(file));
-    case PictureKind::kWmf: return pictures::DecodeWmf(file);
-    case PictureKind::kEmf: return pictures::DecodeEmf(file);
+    case PictureKind::kWmf: return {pictures::DecodeWmf(file)};
+    case PictureKind::kEmf: return {pictures::DecodeEmf(file)};
   }
   throw DecodeFailure("no decoder");
 }
@@ -89,7 +89,7 @@ QImage Decode(PictureKind kind, const std::filesystem::path& file) {
 
 bool IsPictureFileName(std::string_view name) { return FindKind(name) != nullptr; }
 
-QImage LoadPicture(const std::filesystem::path& file) {
+TLoadedPicture LoadPicture(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   const KindEntry* entry = FindKind(name);
   if (entry == nullptr) {
@@ -98,9 +98,9 @@ QImage LoadPicture(const std::filesystem::path& file) {
   }
   const std::string prefix = std::string("The ") + entry->name + " could not be read: ";
   try {
-    QImage image = Decode(entry->kind, file);
-    if (image.isNull()) throw DecodeFailure("the decoder returned no picture");
-    return image;
+    TLoadedPicture picture = Decode(entry->kind, file);
+    if (picture.Image.isNull()) throw DecodeFailure("the decoder returned no picture");
+    return picture;
   } catch (const DecodeFailure& failure) {
     throw EPictureError(prefix + failure.what());
   } catch (const std::bad_alloc&) {

@@ -37,11 +37,22 @@ class EPictureError : public std::runtime_error {
 //   EXPECT_FALSE(IsPictureFileName("logo.png"));
 bool IsPictureFileName(std::string_view name);
 
+// TLoadedPicture is a decoded picture, and whether all of it could be decoded.
+struct TLoadedPicture {
+  QImage Image;
+  // Complete is false when the file ends early or part of its data is damaged, so that
+  // only part of the picture came from the file: Image shows what could be decoded, with
+  // the rest filled (JPEG: grey, bitmap: black). Callers should say so to the user.
+  bool Complete = true;
+};
+
 // LoadPicture() decodes the picture in `file`, choosing the decoder by its extension.
-// Returns a non-null image the caller owns. A picture whose data ends early may still be
-// returned with its missing part filled (JPEG: grey, bitmap: black).
+// Returns a non-null image the caller owns, marked incomplete when the file held only part
+// of it (a JPEG whose data ends early or is damaged, a bitmap whose pixel rows end early).
 // Raises EPictureError for an extension without a decoder, a file that cannot be read, and
-// contents the decoder rejects; never leaves a picture half made.
-QImage LoadPicture(const std::filesystem::path& file);
+// contents the decoder rejects.
+//   const TLoadedPicture picture = LoadPicture("photo.jpg");
+//   if (!picture.Complete) ...;  // tell the user that part of the picture is missing
+TLoadedPicture LoadPicture(const std::filesystem::path& file);
 
 }  // namespace karometto

@@ -6,6 +6,9 @@
 #include <QImageReader>
 #include <QString>
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace karometto::pictures {
 namespace {
 
@@ -35,12 +38,58 @@ std::string ReaderError(const QImageReader& reader, const char* otherwise) {
   return reader.error() == QImageReader::UnknownError ? otherwise : reader.errorString().toStdString();
 }
 
+// bitmap := file-header info-header colours pixels
+// file-header := "BM" size:u32le reserved:u32le pixels-at:u32le                     (14 bytes)
+// info-header := size:u32le(12) width:u16le height:u16le planes:u16le bits:u16le
+//              | size:u32le(40 and up) width:i32le height:i32le planes:u16le bits:u16le
+//                compression:u32le ...
+// Uncompressed pixels (compression 0, 3 or 6) are |height| rows of
+// (width * bits + 31) / 32 * 4 bytes.
+constexpr int kFileHeaderSize = 14;
+constexpr int kPixelsAtOffset = 2 + 4 + 4;
+constexpr int kCoreHeaderSize = 12;
+constexpr int kInfoHeaderPrefix = 4 + 4 + 4 + 2 + 2 + 4;
+
+std::uint32_t GetUInt32LE(const QByteArray& bytes, int at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+std::uint16_t GetUInt16LE(const QByteArray& bytes, int at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// The file size that holds all pixel rows of an uncompressed bitmap whose headers start
+// `head`, or 0 when that size cannot be told from the headers (compressed pixels).
+std::int64_t UncompressedBitmapSize(const QByteArray& head) {
+  if (head.size() < kFileHeaderSize + kCoreHeaderSize) return 0;
+  const std::int64_t pixelsAt = GetUInt32LE(head, kPixelsAtOffset);
+  std::int64_t width, height;
+  std::uint16_t bits;
+  if (GetUInt32LE(head, kFileHeaderSize) == kCoreHeaderSize) {
+    width = GetUInt16LE(head, kFileHeaderSize + 4);
+    height = GetUInt16LE(head, kFileHeaderSize + 6);
+    bits = GetUInt16LE(head, kFileHeaderSize + 10);
+  } else {
+    if (head.size() < kFileHeaderSize + kInfoHeaderPrefix) return 0;
+    const std::uint32_t compression = GetUInt32LE(head, kFileHeaderSize + 16);
+    if (compression != 0 && compression != 3 && compression != 6) return 0;
+    width = static_cast<std::int32_t>(GetUInt32LE(head, kFileHeaderSize + 4));
+    height = std::abs(std::int64_t{static_cast<std::int32_t>(GetUInt32LE(head, kFileHeaderSize + 8))});
+    bits = GetUInt16LE(head, kFileHeaderSize + 14);
+  }
+  return pixelsAt + (width * bits + 31) / 32 * 4 * height;
+}
+
 }  // namespace
 
-QImage DecodeBitmap(const std::filesystem::path& file) {
+TLoadedPicture DecodeBitmap(const std::filesystem::path& file) {
   QuietQtMessages quiet;
   QFile device(QFile::decodeName(QByteArray(file.c_str())));
   Open(device);
+  const QByteArray head = device.peek(kFileHeaderSize + kInfoHeaderPrefix);
   QImageReader reader(&device, "bmp");
   reader.setAutoDetectImageFormat(false);
   reader.setAllocationLimit(kReaderAllocationLimitMiB);
@@ -55,7 +104,8 @@ QImage DecodeBitmap(const std::filesystem::path& file) {
   if (image.isNull()) throw DecodeFailure("out of memory");
   image.fill(0);
   if (!reader.read(&image)) throw DecodeFailure(ReaderError(reader, "the pixel data is damaged"));
-  return image;
+  // The size check above keeps the row arithmetic far from overflowing.
+  return {image, device.size() >= UncompressedBitmapSize(head)};
 }
 
 QImage DecodeIcon(const std::filesystem::path& file) {

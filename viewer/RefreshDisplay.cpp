@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <string>
 
+#include "Dialogs.h"
 #include "Form1.h"
 #include "PictureLoader.h"
 #include "QtText.h"
@@ -161,11 +162,18 @@ void TForm1::PreviewPicture(int32_t Index) {
   if (std::find(kPreviewExtensions.begin(), kPreviewExtensions.end(), extension) ==
       kPreviewExtensions.end())
     return;
-  const TTemporaryFile file(extension);
-  InfoList1->SaveDataToFile(Index, file.Path);
-  const QImage picture = LoadPicture(file.Path);
-  Image1->setPixmap(QPixmap::fromImage(picture));
-  Image1->resize(picture.size());
+  TLoadedPicture picture;
+  {
+    const TTemporaryFile file(extension);
+    InfoList1->SaveDataToFile(Index, file.Path);
+    picture = LoadPicture(file.Path);
+  }
+  Image1->setPixmap(QPixmap::fromImage(picture.Image));
+  Image1->resize(picture.Image.size());
+  if (!picture.Complete) {
+    FDialogs.ShowMessage(QStringLiteral("画像ファイル「") + Edit2->text() +
+                         QStringLiteral("」の一部しか読み込めませんでした。読み込めた部分だけを表示しています。"));
+  }
 }
 
 }  // namespace karometto

@@ -1174,6 +1174,32 @@ TEST_F(Form1Test, PreviewKeepsTheBitmapColoursAndGoesAtOtherIndexes) {
   }
 }
 
+TEST_F(Form1Test, PictureCutShortShowsItsFirstPartAndSaysItIsIncomplete) {
+  const QColor colour(20, 40, 200);
+  const std::string jpeg = Encoded(Solid({40, 60}, colour), "JPG");
+  const size_t scan = jpeg.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  OpenWith({{"text", "first"}, {jpeg.substr(0, (scan + jpeg.size()) / 2), "photos/cut.JPG"}, {jpeg, "whole.jpg"}});
+  GoTo(1);
+  Form->UpDown1MouseUp();
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(QStringLiteral(
+                                "画像ファイル「photos/cut.JPG」の一部しか読み込めませんでした。"
+                                "読み込めた部分だけを表示しています。"))});
+  const QImage shown = Form->Image1->pixmap().toImage();
+  ASSERT_EQ(shown.size(), QSize(40, 60));
+  EXPECT_EQ(Form->Image1->size(), QSize(40, 60));
+  const QColor top = shown.pixelColor(20, 2), bottom = shown.pixelColor(20, 58);
+  EXPECT_LT(std::abs(top.blue() - colour.blue()) + std::abs(top.red() - colour.red()), 20) << "the first part";
+  EXPECT_LT(std::abs(bottom.blue() - 128) + std::abs(bottom.red() - 128), 20) << "grey below it";
+  EXPECT_EQ(PreviewLeftovers(), QStringList()) << "the preview file is removed";
+
+  Dialogs.Events.clear();
+  GoTo(2);
+  Form->UpDown1MouseUp();
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{}) << "a whole picture says nothing";
+  EXPECT_EQ(Form->Image1->pixmap().size(), QSize(40, 60));
+}
+
 TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
   OpenWith({{Encoded(Solid({7, 5}, Qt::red), "BMP"), "good.bmp"}});
   ASSERT_FALSE(Form->Image1->pixmap().isNull());

@@ -78,8 +78,10 @@ TEST(PictureLoader, EachKindDecodesToItsSizeAndColours) {
   ScratchFolder folder;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    QImage image;
-    ASSERT_NO_THROW(image = LoadPicture(folder.Write(c.name, c.bytes)));
+    TLoadedPicture picture;
+    ASSERT_NO_THROW(picture = LoadPicture(folder.Write(c.name, c.bytes)));
+    EXPECT_TRUE(picture.Complete);
+    const QImage& image = picture.Image;
     ASSERT_EQ(image.size(), c.size);
     for (const Sample& sample : c.samples) {
       EXPECT_TRUE(ColourNear(image.pixel(sample.at), sample.colour, c.tolerance))
@@ -158,8 +160,10 @@ TEST(PictureLoader, TruncatedBitmapShowsItsMissingRowsBlack) {
   // Leave freed pixels of the same size behind, so that memory the decoder fails to clear
   // shows up as orange rather than as the zeros of fresh pages.
   { QImage(kSide, kSide, QImage::Format_RGB32).fill(kOrange); }
-  QImage image;
-  ASSERT_NO_THROW(image = LoadPicture(file));
+  TLoadedPicture picture;
+  ASSERT_NO_THROW(picture = LoadPicture(file));
+  EXPECT_FALSE(picture.Complete);
+  const QImage& image = picture.Image;
   ASSERT_EQ(image.size(), QSize(kSide, kSide));
   for (int y = 0; y < kSide; ++y) {
     const QColor expected = y >= kSide - 5 ? kOrange : QColor(Qt::black);
@@ -169,16 +173,40 @@ TEST(PictureLoader, TruncatedBitmapShowsItsMissingRowsBlack) {
   }
 }
 
-// A JPEG cut in its scan data is still a picture: the missing part is filled by libjpeg.
-TEST(PictureLoader, TruncatedJpegIsStillAPicture) {
+// A JPEG cut short or damaged in its scan data is still a picture: libjpeg fills what it
+// could not decode with grey, and the picture is marked incomplete. Stray bytes between
+// markers are skipped without losing a pixel.
+TEST(PictureLoader, JpegMissingPartOfItsScanIsGreyAndIncomplete) {
   const std::string jpg = testing::SolidJpeg({64, 64}, kOrange, JpegInk::kRgb);
-  const size_t scan = jpg.find("\xFF\xDA");  // start of scan
+  const size_t scan = jpg.find("\xFF\xDA");  // start of scan := FF DA length:u16be ...
   ASSERT_NE(scan, std::string::npos);
+  const size_t data = scan + 2 + ((static_cast<unsigned char>(jpg[scan + 2]) << 8) | static_cast<unsigned char>(jpg[scan + 3]));
+  const size_t half = (data + jpg.size()) / 2;
+  std::string ended = jpg;
+  ended.replace(half, 2, "\xFF\xD9");  // an end marker in the middle of the scan
+  const QColor kGrey(128, 128, 128);
+  const struct {
+    std::string bytes;
+    bool complete;
+    QColor bottom;  // the colour of the last rows
+    const char* why;
+  } kCases[] = {
+      {jpg, true, kOrange, "whole"},
+      {Cut(jpg, half), false, kGrey, "cut in the middle of the scan"},
+      {Cut(jpg, data + 20), false, kGrey, "cut early in the scan"},
+      {ended, false, kGrey, "an end marker in the middle of the scan"},
+      {jpg.substr(0, scan) + "junk" + jpg.substr(scan), true, kOrange, "stray bytes before the scan"},
+  };
   ScratchFolder folder;
-  QImage image;
-  ASSERT_NO_THROW(image = LoadPicture(folder.Write("cut.jpg", Cut(jpg, (scan + jpg.size()) / 2))));
-  ASSERT_EQ(image.size(), QSize(64, 64));
-  EXPECT_TRUE(ColourNear(image.pixel(32, 2), kOrange, 6));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    TLoadedPicture picture;
+    ASSERT_NO_THROW(picture = LoadPicture(folder.Write("photo.jpg", c.bytes)));
+    EXPECT_EQ(picture.Complete, c.complete);
+    ASSERT_EQ(picture.Image.size(), QSize(64, 64));
+    EXPECT_TRUE(ColourNear(picture.Image.pixel(32, 2), kOrange, 6));
+    EXPECT_TRUE(ColourNear(picture.Image.pixel(32, 62), c.bottom, 6));
+  }
 }
 
 TEST(PictureLoader, ForgedJpegSizeIsRefusedBeforeAllocating) {
@@ -198,7 +226,7 @@ TEST(PictureLoader, WmfTextWithMarkupCharactersIsDrawn) {
   const std::string text = "a&b <c> \x01 \xE9";
   ScratchFolder folder;
   QImage image;
-  ASSERT_NO_THROW(image = LoadPicture(folder.Write("text.wmf", testing::MakeWmf({.width = 300, .height = 100, .fill = kRed, .ellipse = kRed, .text = text}))));
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("text.wmf", testing::MakeWmf({.width = 300, .height = 100, .fill = kRed, .ellipse = kRed, .text = text}))).Image);
   ASSERT_EQ(image.size(), QSize(300, 100));
   EXPECT_TRUE(ColourNear(image.pixel(290, 5), kRed, 8));
 }
@@ -211,7 +239,7 @@ TEST(PictureLoader, WmfBitmapLandsWhereTheMetafilePutsIt) {
   QImage image;
   ASSERT_NO_THROW(image = LoadPicture(folder.Write(
                       "bitmap.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kRed,
-                                                      .bitmap = QRect(20, 10, 40, 30), .bitmapColour = kGreen}))));
+                                                      .bitmap = QRect(20, 10, 40, 30), .bitmapColour = kGreen}))).Image);
   ASSERT_EQ(image.size(), QSize(200, 100));
   const Sample kSamples[] = {{{22, 12}, kGreen}, {{57, 37}, kGreen}, {{64, 20}, kRed}, {{40, 44}, kRed},
                              {{100, 50}, kRed}, {{190, 90}, kRed}};
@@ -226,7 +254,7 @@ TEST(PictureLoader, WmfWithoutPlaceableHeaderKeepsItsProportions) {
   QImage image;
   ASSERT_NO_THROW(image = LoadPicture(folder.Write(
                       "bare.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kBlue,
-                                                    .placeable = false}))));
+                                                    .placeable = false}))).Image);
   EXPECT_NEAR(image.width(), 2 * image.height(), 2);
   EXPECT_TRUE(ColourNear(image.pixel(image.width() / 2, image.height() / 2), kBlue, 8));
   EXPECT_TRUE(ColourNear(image.pixel(4, 4), kRed, 8));
@@ -239,7 +267,7 @@ TEST(PictureLoader, WmfDrawingLargerThanItsHeaderIsNotDistorted) {
   QImage image;
   ASSERT_NO_THROW(image = LoadPicture(folder.Write(
                       "spill.wmf", testing::MakeWmf({.width = 200, .height = 100, .fill = kRed, .ellipse = kBlue,
-                                                     .bitmap = QRect(150, 0, 100, 100), .bitmapColour = kRed}))));
+                                                     .bitmap = QRect(150, 0, 100, 100), .bitmapColour = kRed}))).Image);
   QRect ellipse;
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) {
@@ -256,7 +284,7 @@ TEST(PictureLoader, WmfDecodesFromSeveralThreadsAtOnce) {
   ScratchFolder folder;
   const auto file = folder.Write("shared.wmf", testing::MakeWmf({.width = 80, .height = 40, .fill = kBlue, .ellipse = kRed}));
   std::vector<std::future<QImage>> decodes;
-  for (int i = 0; i < 4; ++i) decodes.push_back(std::async(std::launch::async, [&file] { return LoadPicture(file); }));
+  for (int i = 0; i < 4; ++i) decodes.push_back(std::async(std::launch::async, [&file] { return LoadPicture(file).Image; }));
   for (auto& decode : decodes) {
     const QImage image = decode.get();
     ASSERT_EQ(image.size(), QSize(80, 40));
