@@ -3,12 +3,8 @@
 // not one it knows. These sizes are checked against the bytes there are before the player
 // sees the file.
 //
-// wmf := placeable? header record*
-// placeable := key:u32le(0x9AC6CDD7) ...                                         (22 bytes)
-// header := type:u16le words:u16le(9) version:u16le size:u32le objects:u16le
-//           max-record:u32le(words) parameters:u16le                             (18 bytes)
-// record := size:u32le(words, >= 3) function:u16le parameters[2 * size - 6]
-// A bitmap record holds a DIB at a fixed offset of its parameters:
+// The metafile's layout is in WmfRecords.h. A bitmap record holds a DIB at a fixed offset
+// of its parameters:
 // dib := (core-header | info-header) colour-table bits
 // core-header := size:u32le(12) width:u16le height:u16le planes:u16le bit-count:u16le
 // info-header := size:u32le(40 up to what the record holds) width:i32le height:i32le
@@ -18,20 +14,16 @@
 //                 (3 bytes a colour after a core header, 4 after an info header)
 #include "WmfCheck.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
+
+#include "WmfRecords.h"
 
 namespace karometto::pictures {
 namespace {
 
-constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
-constexpr size_t kPlaceableSize = 22;
-constexpr size_t kHeaderSize = 18;
-constexpr std::uint16_t kHeaderWords = kHeaderSize / 2;
-constexpr size_t kMaxRecordOffset = 2 + 2 + 2 + 4 + 2;
-constexpr size_t kRecordHeaderSize = 4 + 2;
-constexpr std::uint16_t kEofFunction = 0x0000;
+using namespace wmf;
+
 constexpr std::uint32_t kCoreHeaderSize = 4 + 2 + 2 + 2 + 2;  // the OS/2 bitmap header
 constexpr std::uint32_t kInfoHeaderSize = 40;                 // and every later, longer one
 constexpr size_t kCoreBitCountOffset = 4 + 2 + 2 + 2;
@@ -51,15 +43,6 @@ constexpr BitmapRecord kBitmapRecords[] = {
     {0x0F43, 2 * 11, "STRETCHDIB"},   {0x0D33, 2 * 9, "SETDIBTODEV"},
     {0x0142, 2 * 2, "DIBCREATEPATTERNBRUSH"},
 };
-
-std::uint16_t GetUInt16LE(std::string_view bytes, size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::uint32_t GetUInt32LE(std::string_view bytes, size_t at) {
-  return GetUInt16LE(bytes, at) | std::uint32_t{GetUInt16LE(bytes, at + 2)} << 16;
-}
 
 const BitmapRecord* FindBitmapRecord(std::uint16_t function) {
   for (const BitmapRecord& record : kBitmapRecords) {
@@ -101,36 +84,28 @@ std::string CheckBitmap(std::string_view bytes, size_t dib, size_t room, const B
 }  // namespace
 
 std::string CheckWmf(std::string_view bytes) {
-  size_t at = 0;
-  if (bytes.size() >= 4 && GetUInt32LE(bytes, 0) == kPlaceableKey) at = kPlaceableSize;
+  const size_t headerAt = HeaderAt(bytes);
   // Short headers are the player's to refuse; it stops before any record.
-  if (bytes.size() < at + kHeaderSize) return {};
-  if (GetUInt16LE(bytes, at + 2) != kHeaderWords) {
-    return "the metafile header claims " + std::to_string(GetUInt16LE(bytes, at + 2)) + " words instead of 9";
+  if (bytes.size() < headerAt + kHeaderSize) return {};
+  if (GetUInt16LE(bytes, headerAt + kHeaderWordsOffset) != kHeaderWords) {
+    return "the metafile header claims " + std::to_string(GetUInt16LE(bytes, headerAt + kHeaderWordsOffset)) +
+           " words instead of 9";
   }
-  const std::uint64_t maxRecord = std::uint64_t{GetUInt32LE(bytes, at + kMaxRecordOffset)} * 2;
-  if (maxRecord > bytes.size() - at - kHeaderSize) {
+  const std::uint64_t maxRecord = std::uint64_t{GetUInt32LE(bytes, headerAt + kMaxRecordOffset)} * 2;
+  if (maxRecord > bytes.size() - headerAt - kHeaderSize) {
     return "the metafile header claims a largest record of " + std::to_string(maxRecord) +
            " bytes, more than the file holds";
   }
-  at += kHeaderSize;
   // A record that runs past the end is checked as far as it goes: the player reads it too.
-  while (bytes.size() - at >= kRecordHeaderSize) {
-    const std::uint64_t recordSize = std::uint64_t{GetUInt32LE(bytes, at)} * 2;
-    const std::uint16_t function = GetUInt16LE(bytes, at + 4);
-    if (function == kEofFunction || recordSize < kRecordHeaderSize) return {};
-    const size_t available = static_cast<size_t>(std::min<std::uint64_t>(recordSize, bytes.size() - at));
-    if (const BitmapRecord* record = FindBitmapRecord(function)) {
-      const size_t dib = kRecordHeaderSize + record->dibOffset;
-      if (dib + 4 <= available) {
-        if (std::string problem = CheckBitmap(bytes, at + dib, available - dib, *record, at); !problem.empty()) {
-          return problem;
-        }
-      }
-    }
-    at += available;
-  }
-  return {};
+  std::string problem;
+  ForEachRecord(bytes, headerAt, [&](std::uint16_t function, size_t at, size_t length) {
+    const BitmapRecord* record = FindBitmapRecord(function);
+    if (record == nullptr) return true;
+    const size_t dib = kRecordHeaderSize + record->dibOffset;
+    if (dib + 4 <= length) problem = CheckBitmap(bytes, at + dib, length - dib, *record, at);
+    return problem.empty();
+  });
+  return problem;
 }
 
 }  // namespace karometto::pictures
