@@ -34,9 +34,10 @@ QImage DecodeWmf(const std::filesystem::path& file);
 QImage DecodeEmf(const std::filesystem::path& file);
 
 // MendWmfSvg() turns libwmf's SVG output into a document Qt SVG reads as meant: it declares
-// the svg and xlink namespaces, reads the raw 8-bit text as Latin-1 and escapes it, and
-// drops the transform libwmf adds to images on top of their position and size. Returns
-// UTF-8 SVG.
+// the svg and xlink namespaces, reads the raw 8-bit text as Latin-1 and escapes it, drops
+// the transform libwmf adds to images on top of their position and size, and turns boxes
+// with a negative width, height or radius (from a window turned over) the right way round.
+// Returns UTF-8 SVG.
 //   EXPECT_EQ(MendWmfSvg("<svg>\n<text x=\"0\"\n\t>a&b</text>\n</svg>"),
 //             "<svg xmlns=\"http://www.w3.org/2000/svg\" "
 //             "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n<text x=\"0\"\n\t>a&amp;b</text>\n</svg>");

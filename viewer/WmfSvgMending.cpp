@@ -2,7 +2,12 @@
 // this makes its output well-formed before Qt SVG reads it.
 #include "PictureDecoders.h"
 
+#include <QRegularExpression>
 #include <QString>
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace karometto::pictures {
 namespace {
@@ -69,6 +74,65 @@ void DropImageTransforms(QString& svg) {
   }
 }
 
+// A window whose extent is negative turns the drawing over (y grows upwards, say); libwmf
+// then writes boxes with a negative width or height and ellipses with a negative radius,
+// which SVG does not draw at all. Such a box is written the right way round.
+QString BoxTheRightWayRound(const QString& tag) {
+  static const QRegularExpression attribute(QStringLiteral("\\s(x|y|width|height|rx|ry)=\"([-+.0-9eE]+)\""));
+  struct Found {
+    qsizetype at = -1, length = 0;  // of the value
+    double value = 0;
+    bool turned = false;
+  };
+  Found x, y, width, height, rx, ry;
+  for (auto it = attribute.globalMatch(tag); it.hasNext();) {
+    const QRegularExpressionMatch match = it.next();
+    const QString name = match.captured(1);
+    Found& found = name == QLatin1String("x")        ? x
+                   : name == QLatin1String("y")      ? y
+                   : name == QLatin1String("width")  ? width
+                   : name == QLatin1String("height") ? height
+                   : name == QLatin1String("rx")     ? rx
+                                                     : ry;
+    found = {match.capturedStart(2), match.capturedLength(2), match.captured(2).toDouble()};
+  }
+  for (auto [size, position] : {std::pair{&width, &x}, std::pair{&height, &y}}) {
+    if (size->at < 0 || size->value >= 0) continue;
+    if (position->at >= 0) {
+      position->value += size->value;
+      position->turned = true;
+    }
+    size->value = -size->value;
+    size->turned = true;
+  }
+  for (Found* radius : {&rx, &ry}) {
+    if (radius->at < 0 || radius->value >= 0) continue;
+    radius->value = -radius->value;
+    radius->turned = true;
+  }
+  // Replaced from the last to the first, so that the places found stay right.
+  Found* byPlace[] = {&x, &y, &width, &height, &rx, &ry};
+  std::sort(std::begin(byPlace), std::end(byPlace), [](const Found* a, const Found* b) { return a->at > b->at; });
+  QString mended = tag;
+  for (const Found* found : byPlace) {
+    if (found->turned) mended.replace(found->at, found->length, QString::number(found->value, 'f', 6));
+  }
+  return mended;
+}
+
+void SetBoxesTheRightWayRound(QString& svg) {
+  for (const QLatin1String open : {QLatin1String("<rect"), QLatin1String("<ellipse"), QLatin1String("<image")}) {
+    qsizetype from = 0;
+    while ((from = svg.indexOf(open, from)) >= 0) {
+      const qsizetype tagEnd = svg.indexOf(QLatin1Char('>'), from);
+      if (tagEnd < 0) return;
+      const QString mended = BoxTheRightWayRound(svg.mid(from, tagEnd - from));
+      svg.replace(from, tagEnd - from, mended);
+      from += mended.size();
+    }
+  }
+}
+
 }  // namespace
 
 QByteArray MendWmfSvg(const QByteArray& svg) {
@@ -76,6 +140,7 @@ QByteArray MendWmfSvg(const QByteArray& svg) {
   DeclareNamespaces(text);
   EscapeTexts(text);
   DropImageTransforms(text);
+  SetBoxesTheRightWayRound(text);
   return text.toUtf8();
 }
 

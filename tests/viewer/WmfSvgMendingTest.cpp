@@ -28,6 +28,12 @@ TEST(WmfSvgMending, MendsWhatLibwmfWrites) {
       {"<svg width=\"9\">\n<rect transform=\"scale(2)\"/>\n</svg>",
        kRoot + "\n<rect transform=\"scale(2)\"/>\n</svg>", "other transforms kept"},
       {"<svg width=\"9\">\n<text>cut off", kRoot + "\n<text>cut off", "unterminated text left alone"},
+      {"<svg width=\"9\">\n<rect x=\"10.000000\" y=\"70.000000\" width=\"80.000000\" height=\"-60.000000\" rx=\"-5\" />",
+       kRoot + "\n<rect x=\"10.000000\" y=\"10.000000\" width=\"80.000000\" height=\"60.000000\" rx=\"5.000000\" />",
+       "a box turned over"},
+      {"<svg width=\"9\">\n<image width=\"-2\" x=\"3\" height=\"4\" xlink:href=\"d\"/>\n<ellipse cx=\"5\" rx=\"3\" ry=\"-2\"/>",
+       kRoot + "\n<image width=\"2.000000\" x=\"1.000000\" height=\"4\" xlink:href=\"d\"/>\n<ellipse cx=\"5\" rx=\"3\" ry=\"2.000000\"/>",
+       "a mirrored image, an ellipse turned over"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(MendWmfSvg(QByteArray::fromStdString(c.raw)).toStdString(), c.mended) << c.why;
