@@ -248,6 +248,34 @@ TEST(PictureLoader, WmfBitmapLandsWhereTheMetafilePutsIt) {
   }
 }
 
+// A placeable metafile is its frame: a 100 x 80 frame around a rectangle from (10, 10) to
+// (90, 70) previews at 100 x 80, with white margins around the rectangle.
+TEST(PictureLoader, PlaceableWmfIsDrawnAtItsFrameMarginsIncluded) {
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("framed.wmf", testing::MakeFramedWmf({}))).Image);
+  ASSERT_EQ(image.size(), QSize(100, 80));
+  const QColor kWhite(255, 255, 255);
+  const Sample kSamples[] = {{{11, 11}, kRed}, {{88, 68}, kRed}, {{50, 40}, kRed}, {{8, 40}, kWhite},
+                             {{92, 40}, kWhite}, {{50, 8}, kWhite}, {{50, 72}, kWhite}, {{98, 78}, kWhite}};
+  for (const Sample& sample : kSamples) {
+    EXPECT_TRUE(ColourNear(image.pixel(sample.at), sample.colour, 8)) << "at " << sample.at.x() << ", " << sample.at.y();
+  }
+}
+
+// A window with a negative height turns the drawing over: y grows upwards, so a rectangle
+// near y = 0 lies at the bottom of the picture.
+TEST(PictureLoader, WmfWindowTurnedOverIsDrawnTheWayItsMakerMeant) {
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("upwards.wmf", testing::MakeFramedWmf(
+                                                                      {.windowOrg = QPoint(0, 80), .windowExt = QSize(100, -80),
+                                                                       .rectangle = {10, 0, 80, 20}}))).Image);
+  ASSERT_EQ(image.size(), QSize(100, 80));
+  EXPECT_TRUE(ColourNear(image.pixel(50, 70), kRed, 8));
+  EXPECT_TRUE(ColourNear(image.pixel(50, 10), QColor(Qt::white), 8));
+}
+
 // Without a placeable header the size comes from the drawing; its proportions are kept.
 TEST(PictureLoader, WmfWithoutPlaceableHeaderKeepsItsProportions) {
   ScratchFolder folder;
@@ -260,8 +288,8 @@ TEST(PictureLoader, WmfWithoutPlaceableHeaderKeepsItsProportions) {
   EXPECT_TRUE(ColourNear(image.pixel(4, 4), kRed, 8));
 }
 
-// A drawing that spills past the size its header declares is scaled down as a whole, not
-// squeezed along one axis: the 100 x 50 ellipse keeps its proportions.
+// A drawing that spills past the frame its header declares is cut at the frame, not
+// squeezed into it: the 100 x 50 ellipse keeps its proportions.
 TEST(PictureLoader, WmfDrawingLargerThanItsHeaderIsNotDistorted) {
   ScratchFolder folder;
   QImage image;

@@ -128,32 +128,83 @@ std::uint32_t ColorRef(QColor color) {
 //              inch:u16 reserved:u32 checksum:u16 (xor of the ten words before it)
 // header := type:u16(1) words:u16(9) version:u16 size:u32(words) objects:u16 maxrecord:u32 0:u16
 // record := size:u32(words) function:u16 parameters:u16[size-3]
-std::string MakeWmf(const WmfContent& content) {
-  LittleEndianWriter records;
-  std::uint32_t maxRecord = 0;
-  const auto record = [&](std::uint16_t function, std::vector<std::uint16_t> parameters) {
+namespace {
+
+// Appends records and remembers the longest.
+class WmfRecords {
+ public:
+  void Add(std::uint16_t function, std::vector<std::uint16_t> parameters) {
     const auto words = static_cast<std::uint32_t>(3 + parameters.size());
-    maxRecord = std::max(maxRecord, words);
-    records.U32(words);
-    records.U16(function);
-    for (std::uint16_t p : parameters) records.U16(p);
-  };
+    maxRecord_ = std::max(maxRecord_, words);
+    out_.U32(words);
+    out_.U16(function);
+    for (std::uint16_t p : parameters) out_.U16(p);
+  }
+  void Raw(const std::string& records) {
+    out_.Bytes(records);
+    maxRecord_ = std::max(maxRecord_, static_cast<std::uint32_t>(records.size() / 2));
+  }
+
+  // File() is the metafile of these records and an end record, behind a placeable header
+  // declaring `frame` (logical units, `inch` to an inch) when there is one.
+  std::string File(const QRect* frame, std::uint16_t inch) {
+    Add(0x0000, {});  // EOF
+    LittleEndianWriter out;
+    if (frame != nullptr) {
+      const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0,
+                                       std::uint16_t(frame->x()), std::uint16_t(frame->y()),
+                                       std::uint16_t(frame->x() + frame->width()),
+                                       std::uint16_t(frame->y() + frame->height()), inch, 0, 0};
+      std::uint16_t checksum = 0;
+      for (std::uint16_t word : words) {
+        out.U16(word);
+        checksum ^= word;
+      }
+      out.U16(checksum);
+    }
+    out.U16(1);
+    out.U16(9);
+    out.U16(0x0300);
+    out.U32(static_cast<std::uint32_t>(9 + out_.Size() / 2));
+    out.U16(3);
+    out.U32(maxRecord_);
+    out.U16(0);
+    out.Bytes(out_.Result());
+    return out.Result();
+  }
+
+ private:
+  LittleEndianWriter out_;
+  std::uint32_t maxRecord_ = 0;
+};
+
+std::vector<std::uint16_t> SolidBrush(QColor c) {
+  const std::uint32_t ref = ColorRef(c);
+  return {0 /* BS_SOLID */, std::uint16_t(ref), std::uint16_t(ref >> 16), 0};
+}
+
+// RECTANGLE's parameters: bottom right top left.
+std::vector<std::uint16_t> Corners(QRect r) {
+  return {std::uint16_t(r.y() + r.height()), std::uint16_t(r.x() + r.width()), std::uint16_t(r.y()),
+          std::uint16_t(r.x())};
+}
+
+}  // namespace
+
+std::string MakeWmf(const WmfContent& content) {
+  WmfRecords records;
   const auto w = static_cast<std::uint16_t>(content.width), h = static_cast<std::uint16_t>(content.height);
-  const auto brush = [](QColor c) {
-    const std::uint32_t ref = ColorRef(c);
-    return std::vector<std::uint16_t>{0 /* BS_SOLID */, std::uint16_t(ref), std::uint16_t(ref >> 16), 0};
-  };
-  record(0x020B, {0, 0});                  // SETWINDOWORG y x
-  record(0x020C, {h, w});                  // SETWINDOWEXT y x
-  record(0x02FC, brush(content.fill));     // CREATEBRUSHINDIRECT -> object 0
-  record(0x02FA, {5, 0, 0, 0, 0});         // CREATEPENINDIRECT PS_NULL -> object 1
-  record(0x02FC, brush(content.ellipse));  // CREATEBRUSHINDIRECT -> object 2
-  record(0x012D, {0});                     // SELECTOBJECT brush
-  record(0x012D, {1});                     // SELECTOBJECT pen
-  record(0x041B, {h, w, 0, 0});            // RECTANGLE bottom right top left
-  record(0x012D, {2});                     // SELECTOBJECT brush
-  record(0x0418, {std::uint16_t(h * 3 / 4), std::uint16_t(w * 3 / 4), std::uint16_t(h / 4),
-                  std::uint16_t(w / 4)});  // ELLIPSE bottom right top left
+  records.Add(0x020B, {0, 0});                          // SETWINDOWORG y x
+  records.Add(0x020C, {h, w});                          // SETWINDOWEXT y x
+  records.Add(0x02FC, SolidBrush(content.fill));        // CREATEBRUSHINDIRECT -> object 0
+  records.Add(0x02FA, {5, 0, 0, 0, 0});                 // CREATEPENINDIRECT PS_NULL -> object 1
+  records.Add(0x02FC, SolidBrush(content.ellipse));     // CREATEBRUSHINDIRECT -> object 2
+  records.Add(0x012D, {0});                             // SELECTOBJECT brush
+  records.Add(0x012D, {1});                             // SELECTOBJECT pen
+  records.Add(0x041B, Corners(QRect(0, 0, w, h)));      // RECTANGLE
+  records.Add(0x012D, {2});                             // SELECTOBJECT brush
+  records.Add(0x0418, {std::uint16_t(h * 3 / 4), std::uint16_t(w * 3 / 4), std::uint16_t(h / 4),
+                       std::uint16_t(w / 4)});          // ELLIPSE bottom right top left
   if (const std::string& text = content.text; !text.empty()) {
     std::vector<std::uint16_t> parameters{std::uint16_t(text.size())};
     for (size_t i = 0; i < text.size(); i += 2) {
@@ -163,7 +214,7 @@ std::string MakeWmf(const WmfContent& content) {
     }
     parameters.push_back(std::uint16_t(h / 2));  // y
     parameters.push_back(2);                     // x
-    record(0x0521, parameters);                  // TEXTOUT length string y x
+    records.Add(0x0521, parameters);             // TEXTOUT length string y x
   }
   if (const QRect& to = content.bitmap; !to.isEmpty()) {
     const std::string dib = Dib(content.bitmapColour);
@@ -175,33 +226,27 @@ std::string MakeWmf(const WmfContent& content) {
       parameters.push_back(static_cast<std::uint16_t>(static_cast<unsigned char>(dib[i]) |
                                                       static_cast<unsigned char>(dib[i + 1]) << 8));
     }
-    record(0x0F43, parameters);  // STRETCHDIB
+    records.Add(0x0F43, parameters);  // STRETCHDIB
   }
-  if (!content.records.empty()) {
-    records.Bytes(content.records);
-    maxRecord = std::max(maxRecord, static_cast<std::uint32_t>(content.records.size() / 2));
-  }
-  record(0x0000, {});  // EOF
+  if (!content.records.empty()) records.Raw(content.records);
+  const QRect frame(0, 0, w, h);
+  return records.File(content.placeable ? &frame : nullptr, 96);
+}
 
-  LittleEndianWriter out;
-  if (content.placeable) {
-    const std::uint16_t words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, w, h, 96, 0, 0};
-    std::uint16_t checksum = 0;
-    for (std::uint16_t word : words) {
-      out.U16(word);
-      checksum ^= word;
-    }
-    out.U16(checksum);
-  }
-  out.U16(1);
-  out.U16(9);
-  out.U16(0x0300);
-  out.U32(static_cast<std::uint32_t>(9 + records.Size() / 2));
-  out.U16(3);
-  out.U32(maxRecord);
-  out.U16(0);
-  out.Bytes(records.Result());
-  return out.Result();
+std::string MakeFramedWmf(const FramedWmfContent& content) {
+  WmfRecords records;
+  const auto xy = [](int x, int y) { return std::vector<std::uint16_t>{std::uint16_t(y), std::uint16_t(x)}; };
+  if (content.mapMode != 0) records.Add(0x0103, {std::uint16_t(content.mapMode)});  // SETMAPMODE
+  if (content.windowOrg) records.Add(0x020B, xy(content.windowOrg->x(), content.windowOrg->y()));
+  if (content.windowExt) records.Add(0x020C, xy(content.windowExt->width(), content.windowExt->height()));
+  if (content.viewportExt) records.Add(0x020E, xy(content.viewportExt->width(), content.viewportExt->height()));
+  if (!content.moreMapping.empty()) records.Raw(content.moreMapping);
+  records.Add(0x02FC, SolidBrush(content.colour));  // CREATEBRUSHINDIRECT -> object 0
+  records.Add(0x02FA, {5, 0, 0, 0, 0});             // CREATEPENINDIRECT PS_NULL -> object 1
+  records.Add(0x012D, {0});                         // SELECTOBJECT brush
+  records.Add(0x012D, {1});                         // SELECTOBJECT pen
+  records.Add(0x041B, Corners(content.rectangle));  // RECTANGLE
+  return records.File(&content.frame, static_cast<std::uint16_t>(content.inch));
 }
 
 std::string WmfRecord(std::uint16_t function, const std::string& parameters) {

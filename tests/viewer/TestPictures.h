@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,23 @@ struct WmfContent {
 };
 
 std::string MakeWmf(const WmfContent& content);
+
+// FramedWmfContent describes a placeable Windows metafile for MakeFramedWmf(): its frame, the
+// mapping records it holds (map mode 0: none; an empty optional: no such record) and one
+// rectangle in a solid colour without an outline.
+struct FramedWmfContent {
+  QRect frame{0, 0, 100, 80};  // the placeable header's box, in logical units
+  int inch = 96;               // logical units per inch
+  int mapMode = 0;
+  std::optional<QPoint> windowOrg{QPoint(0, 0)};
+  std::optional<QSize> windowExt{QSize(100, 80)};
+  std::optional<QSize> viewportExt;
+  std::string moreMapping;          // raw records after those above, before the drawing
+  QRect rectangle{10, 10, 80, 60};  // logical units; x + width is its right edge
+  QColor colour = Qt::red;
+};
+
+std::string MakeFramedWmf(const FramedWmfContent& content);
 
 // WmfRecord() is one raw metafile record: size in words, function, parameters.
 std::string WmfRecord(std::uint16_t function, const std::string& parameters);

@@ -4,9 +4,11 @@
 // Windows metafile, within the time limit.
 #include "PictureLoader.h"
 
+#include "HelperProcess.h"
 #include "TestPictures.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +121,47 @@ TEST(WmfHelper, MisbehavingHelperBecomesAnError) {
     EXPECT_LT(outcome.seconds, c.maxSeconds) << c.name;
   }
   EXPECT_EQ(Load(wmf).message, "") << "the helper of this build is used again";
+}
+
+// The helper draws a placeable metafile at the size of its frame, with the window its
+// records set filling the frame: margins stay, whatever map mode and units the file uses.
+TEST(WmfHelper, PlaceableMetafileFillsItsFrameWithItsWindow) {
+  using testing::FramedWmfContent;
+  const struct {
+    FramedWmfContent content;
+    QRectF drawn;  // where the rectangle lands in the SVG
+    const char* why;
+  } kCases[] = {
+      {{}, {10, 10, 80, 60}, "a 100 x 80 frame with margins of 10"},
+      {{.frame = {0, 0, 1500, 1200}, .inch = 1440, .windowExt = QSize(1500, 1200), .rectangle = {150, 150, 1200, 900}},
+       {10, 10, 80, 60}, "1440 units to the inch"},
+      {{.mapMode = 8 /* MM_ANISOTROPIC */}, {10, 10, 80, 60}, "a map mode that scales by the extents"},
+      {{.mapMode = 8, .viewportExt = QSize(200, 160)}, {10, 10, 80, 60}, "a viewport extent of the file's own"},
+      {{.windowOrg = QPoint(5, 5)}, {5, 5, 80, 60}, "the window moved by 5"},
+      {{.windowExt = QSize(200, 160)}, {5, 5, 40, 30}, "a window of twice the frame's units"},
+      {{.windowOrg = std::nullopt, .windowExt = std::nullopt}, {10, 10, 80, 60}, "no window: the frame is the window"},
+      {{.frame = {20, 20, 100, 80}, .windowOrg = QPoint(20, 20), .rectangle = {30, 30, 80, 60}}, {10, 10, 80, 60},
+       "frame and window away from the origin"},
+  };
+  const QRegularExpression size(QStringLiteral("<svg width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+  const QRegularExpression rect(
+      QStringLiteral("<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([-0-9.]+)\" height=\"([-0-9.]+)\""));
+  testing::ScratchFolder folder;
+  const QString helper = pictures::HelperPath("KAROMETTO_WMF2SVG", QStringLiteral("karometto-wmf2svg"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const QString svg = QString::fromLatin1(pictures::RunHelper(helper, folder.Write("framed.wmf", testing::MakeFramedWmf(c.content))));
+    const QRegularExpressionMatch sized = size.match(svg), drawn = rect.match(svg);
+    ASSERT_TRUE(sized.hasMatch() && drawn.hasMatch()) << svg.toStdString();
+    EXPECT_EQ(sized.captured(1).toDouble(), 100);
+    EXPECT_EQ(sized.captured(2).toDouble(), 80);
+    const QRectF got(drawn.captured(1).toDouble(), drawn.captured(2).toDouble(), drawn.captured(3).toDouble(),
+                     drawn.captured(4).toDouble());
+    for (const auto& [value, expected] : {std::pair{got.x(), c.drawn.x()}, {got.y(), c.drawn.y()},
+                                          {got.width(), c.drawn.width()}, {got.height(), c.drawn.height()}}) {
+      EXPECT_NEAR(value, expected, 0.01) << svg.toStdString();
+    }
+  }
 }
 
 }  // namespace

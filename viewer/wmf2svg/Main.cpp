@@ -7,6 +7,7 @@
 // (HelperCommandLine.h).
 #include "HelperCommandLine.h"
 #include "WmfCheck.h"
+#include "WmfFrame.h"
 
 #include <libwmf/api.h>
 #include <libwmf/svg.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -106,6 +108,38 @@ void Check(wmf_error_t error, ErrorLog& log) {
   throw Refusal(reason);
 }
 
+constexpr unsigned long kApiFlags =
+    WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_LOG_ERROR | WMF_OPT_NO_DEBUG;
+
+// Options for an API that draws with the SVG device and logs its errors to `log`.
+wmfAPI_Options SvgOptions(ErrorLog& log) {
+  wmfAPI_Options options{};
+  options.function = wmf_svg_function;
+  options.error_out = log.File();
+  return options;
+}
+
+// ScanWindow() is the window of a placeable metafile's frame in the player's device
+// coordinates, found by scanning the frame's probe; nothing when the probe cannot be made
+// or scanned, or the window is empty.
+std::optional<wmfD_Rect> ScanWindow(const pictures::WmfFrame& frame) {
+  const std::string probe = pictures::WindowProbe(frame);
+  if (probe.empty()) return std::nullopt;
+  std::vector<unsigned char> bytes(probe.begin(), probe.end());
+  ErrorLog log;
+  if (log.File() == nullptr) return std::nullopt;
+  wmfAPI_Options options = SvgOptions(log);
+  WmfApi api(kApiFlags, options);
+  wmfD_Rect window{};
+  if (api.CreateError() != wmf_E_None ||
+      wmf_mem_open(api.Get(), bytes.data(), static_cast<long>(bytes.size())) != wmf_E_None ||
+      wmf_scan(api.Get(), 0, &window) != wmf_E_None) {
+    return std::nullopt;
+  }
+  if (!(window.BR.x > window.TL.x && window.BR.y > window.TL.y)) return std::nullopt;
+  return window;
+}
+
 // The SVG device stretches the drawing's bounding box onto width x height; keep the box's
 // proportions inside the size the header declares. Differences of a pen's width (a few
 // percent) are left alone so that a picture keeps the size its header gives.
@@ -121,16 +155,14 @@ void FitToBox(const wmfD_Rect& box, unsigned& width, unsigned& height) {
   }
 }
 
-// Plays the metafile into SVG text, as libwmf writes it.
-std::string PlayToSvg(std::vector<unsigned char>& bytes) {
+// Plays the metafile into SVG text, as libwmf writes it. With a `window` (a placeable
+// metafile's, in device coordinates) the picture is the frame's size and the window fills
+// it; without one, the picture is what the metafile draws, in the proportions it has.
+std::string PlayToSvg(std::vector<unsigned char>& bytes, const std::optional<wmfD_Rect>& window) {
   ErrorLog log;
   if (log.File() == nullptr) throw Refusal("out of memory");
-  wmfAPI_Options options{};
-  options.function = wmf_svg_function;
-  options.error_out = log.File();
-  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_LOG_ERROR |
-                              WMF_OPT_NO_DEBUG;
-  WmfApi api(flags, options);
+  wmfAPI_Options options = SvgOptions(log);
+  WmfApi api(kApiFlags, options);
   Check(api.CreateError(), log);
 
   Check(wmf_mem_open(api.Get(), bytes.data(), static_cast<long>(bytes.size())), log);
@@ -138,7 +170,11 @@ std::string PlayToSvg(std::vector<unsigned char>& bytes) {
   Check(wmf_scan(api.Get(), 0, &box), log);
   unsigned width = 0, height = 0;
   Check(wmf_display_size(api.Get(), &width, &height, kDotsPerInch, kDotsPerInch), log);
-  FitToBox(box, width, height);
+  if (window) {
+    box = *window;
+  } else {
+    FitToBox(box, width, height);
+  }
 
   wmf_svg_t* device = WMF_SVG_GetData(api.Get());
   device->out = wmf_stream_create(api.Get(), nullptr);
@@ -166,10 +202,13 @@ std::string Convert(const char* path) {
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw Refusal(std::string("cannot read ") + path);
   if (bytes.empty()) throw Refusal("the file is empty");
-  const std::string problem =
-      pictures::CheckWmf(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string problem = pictures::CheckWmf(file);
   if (!problem.empty()) throw Refusal(problem);
-  return PlayToSvg(bytes);
+  // The window is measured before the picture is played: libwmf keeps global state, so
+  // one player at a time.
+  const std::optional<pictures::WmfFrame> frame = pictures::ReadWmfFrame(file);
+  return PlayToSvg(bytes, frame ? ScanWindow(*frame) : std::nullopt);
 }
 
 }  // namespace
