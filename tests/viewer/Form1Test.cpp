@@ -538,6 +538,23 @@ TEST_F(Form1Test, TextTheCodePageCannotHoldIsRefusedWithAnError) {
   }
 }
 
+// 87 90 is a second code of U+2252 that encodes back as 81 E0: its bytes show as two raw
+// characters, the B after them stays a B, and the text typed back gives the same bytes.
+TEST_F(Form1Test, BytesWithoutACharacterOfTheirOwnShowAsThemselvesAndComeBackWhole) {
+  const std::string bytes = "A\x87\x90" "B";
+  OpenWith({{bytes, "c"}});
+  const QString shown = Form->Edit1->text();
+  EXPECT_EQ(shown, QString::fromUcs4(U"A\U000F0087\U000F0090B"));
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), shown);
+  Form->CheckBox2->click();  // allow the same block twice
+  GoTo(1);
+  Form->UpDown1MouseUp();
+  Form->Edit1->setText(shown);
+  Form->Edit2->setText(QStringLiteral("again"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Entries(), (TEntries{{bytes, "c"}, {bytes, "again"}}));
+}
+
 // ---- Edit2: Enter changes the comment of a block ----
 
 TEST_F(Form1Test, Edit2EnterSetsTheCommentOfABlockOnlyAndRefreshesNothing) {
