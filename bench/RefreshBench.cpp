@@ -17,6 +17,11 @@
 namespace karometto::bench {
 namespace {
 
+class TNoWork : public TWork {
+ public:
+  void Progress(int64_t, int64_t) override {}
+};
+
 class TSilentDialogs : public TDialogs {
  public:
   void ShowMessage(const QString&) override {}
@@ -24,7 +29,7 @@ class TSilentDialogs : public TDialogs {
   void ShowError(const QString&) override {}
   std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
   std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
-  std::unique_ptr<TWork> StartWork(const QString&) override { return nullptr; }
+  std::unique_ptr<TWork> StartWork(const QString&) override { return std::make_unique<TNoWork>(); }
   TSaveFailedAnswer AskAfterFailedSave(const QString&) override {
     return TSaveFailedAnswer::KeepOpen;
   }

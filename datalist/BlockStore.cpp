@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -153,9 +154,15 @@ bool TBlockStore::Equal(int32_t A, int32_t B) const {
 // One pass with a hash set instead of a comparison of every pair: a loaded list of many
 // blocks is checked in time linear in its size.
 bool TBlockStore::HasDuplicates() const {
+  // Only blocks of one size can be equal: a block whose size no other block has is never
+  // hashed, which spares reading a huge block through.
+  std::unordered_map<int32_t, int32_t> sizes;
+  sizes.reserve(static_cast<size_t>(FCount));
+  for (int32_t i = 0; i < FCount; ++i) ++sizes[BlockSize(i)];
   std::unordered_set<std::string_view> seen;
   seen.reserve(static_cast<size_t>(FCount));
   for (int32_t i = 0; i < FCount; ++i) {
+    if (sizes[BlockSize(i)] < 2) continue;
     const std::string_view bytes(reinterpret_cast<const char*>(FData + FOffsets[i]),
                                  static_cast<size_t>(BlockSize(i)));
     if (!seen.insert(bytes).second) return true;

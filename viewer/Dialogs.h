@@ -39,7 +39,8 @@ class TDialogs {
   virtual std::optional<QString> OpenFile(const QString& FileName) = 0;
   virtual std::optional<QString> SaveFile(const QString& FileName) = 0;
   // StartWork() shows a wait cursor at once and, for work that goes on for more than about
-  // half a second, a progress dialog saying What. The work ends with the returned object.
+  // half a second, a progress dialog saying What. The work ends with the returned object,
+  // which is never null.
   virtual std::unique_ptr<TWork> StartWork(const QString& What) = 0;
   // AskAfterFailedSave() shows why the data file could not be saved at close and asks what
   // to do; Escape answers KeepOpen.
