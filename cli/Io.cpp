@@ -32,7 +32,7 @@ size_t TInput::Read(uint8_t* Buffer, size_t Size) {
   for (;;) {
     const ssize_t got = ::read(Fd, Buffer, Size);
     if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    if (errno != EINTR) throw EReadError("Cannot read", FName, errno);
   }
 }
 
@@ -69,7 +69,7 @@ void TOutput::Flush() {
       if (errno == EINTR) continue;
       const int error = errno;
       Pending.clear();
-      throw EWriteError(FileErrorText("Cannot write", "standard output", error));
+      throw EWriteError("Cannot write", "standard output", error);
     }
     at += put;
     left -= static_cast<size_t>(put);

@@ -41,7 +41,7 @@ fs::path KeepUnderNewName(const fs::path& FileName, TKeep How) {
     std::error_code error;
     if (fs::copy_file(FileName, kept, fs::copy_options::none, error)) return kept;
     if (error == std::errc::file_exists) continue;
-    throw EFCreateError(FileErrorText("Cannot create file", kept, error.value()));
+    throw EFCreateError("Cannot create file", kept, error.value());
   }
 }
 
@@ -103,8 +103,10 @@ TOpenReport TDataFile::Open(TDataFileAccess Access, const TProgress& Progress) {
     report.InUse = true;
     report.HolderPid = contents.HeaderValid ? contents.Pid : 0;
     FReadOnlyReason = InUseText(FFileName, report.HolderPid);
+    FReadOnlyError = EWOULDBLOCK;
   } else if (Access == TDataFileAccess::Read) {
     FReadOnlyReason = "Cannot change file \"" + FFileName.string() + "\": it was opened for reading";
+    FReadOnlyError = EPERM;
   }
 
   try {
@@ -267,7 +269,7 @@ void TDataFile::Load(TOpenReport& Report, const TProgress& Progress) {
 
 void TDataFile::CheckEditable() const {
   // Before Open() the list is the program's own: its edits have no file to go to yet.
-  if (FOpened && !FEditable) throw EFCreateError(FReadOnlyReason);
+  if (FOpened && !FEditable) throw EFCreateError(FReadOnlyReason, {FFileName, FReadOnlyError});
 }
 
 // Record() journals an edit that was just made, undoing it when the journal fails.
@@ -359,7 +361,8 @@ fs::path TDataFile::KeepCurrentFile() { return KeepUnderNewName(FFileName, TKeep
 TSaveReport TDataFile::Save(const TProgress& Progress) {
   // Saving a file that was never read could replace what it holds.
   if (!FOpened)
-    throw EFCreateError("Cannot save file \"" + FFileName.string() + "\": it was not opened");
+    throw EFCreateError("Cannot save file \"" + FFileName.string() + "\": it was not opened",
+                        {FFileName, EPERM});
   CheckEditable();
   TSaveReport report;
   const TFileIdentity found = IdentityOf(FFileName);

@@ -147,6 +147,7 @@ class TDataFile {
   bool FUnsaved = false;
   bool FKeepBeforeSave = false;  // the file was damaged or unreadable: keep it once
   std::string FReadOnlyReason;   // why edits are refused, when they are
+  int FReadOnlyError = 0;        // and the system's reason for it
   TFileIdentity FLoaded;         // the file as Open() or the last Save() left it
 };
 

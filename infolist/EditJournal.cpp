@@ -60,12 +60,12 @@ TEditJournal::~TEditJournal() { ::close(Fd); }
 
 std::unique_ptr<TEditJournal> TEditJournal::Create(const std::filesystem::path& FileName) {
   const int fd = ::open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw EFCreateError(FileErrorText("Cannot create file", FileName, errno));
+  if (fd < 0) throw EFCreateError("Cannot create file", FileName, errno);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     ::close(fd);
-    throw EFCreateError(FileErrorText("Cannot create file", FileName, error));
+    throw EFCreateError("Cannot create file", FileName, error);
   }
   return std::unique_ptr<TEditJournal>(new TEditJournal(fd, FileName));
 }
@@ -74,12 +74,12 @@ std::unique_ptr<TEditJournal> TEditJournal::OpenExisting(const std::filesystem::
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return nullptr;
-    throw EFOpenError(FileErrorText("Cannot open file", FileName, errno));
+    throw EFOpenError("Cannot open file", FileName, errno);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    throw EFOpenError(FileErrorText("Cannot open file", FileName, EISDIR));
+    throw EFOpenError("Cannot open file", FileName, EISDIR);
   }
   return std::unique_ptr<TEditJournal>(new TEditJournal(fd, FileName));
 }
@@ -88,7 +88,7 @@ bool TEditJournal::TryLock(bool Exclusive) {
   while (::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno == EWOULDBLOCK) return false;
-    throw EFOpenError(FileErrorText("Cannot lock file", Path, errno));
+    throw EFOpenError("Cannot lock file", Path, errno);
   }
   return true;
 }
@@ -102,7 +102,7 @@ bool TEditJournal::StillNamed() const {
 TJournalContents TEditJournal::Read() {
   TJournalContents contents;
   struct stat info {};
-  if (::fstat(Fd, &info) != 0) throw EReadError(FileErrorText("Cannot read file", Path, errno));
+  if (::fstat(Fd, &info) != 0) throw EReadError("Cannot read file", Path, errno);
   const int64_t size = info.st_size;
   auto readAt = [&](int64_t Offset, void* Into, size_t Length) {
     size_t done = 0;
@@ -110,8 +110,8 @@ TJournalContents TEditJournal::Read() {
       const ssize_t got = ::pread(Fd, static_cast<char*>(Into) + done, Length - done,
                                   static_cast<off_t>(Offset + static_cast<int64_t>(done)));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw EReadError(FileErrorText("Cannot read file", Path, errno));
-      if (got == 0) throw EReadError(FileErrorText("Cannot read file", Path, EIO));
+      if (got < 0) throw EReadError("Cannot read file", Path, errno);
+      if (got == 0) throw EReadError("Cannot read file", Path, EIO);
       done += static_cast<size_t>(got);
     }
   };
@@ -183,7 +183,7 @@ std::string TEditJournal::Body(const TJournalRecord& Record) {
     const ssize_t got = ::pread(Fd, body.data() + done, body.size() - done,
                                 static_cast<off_t>(Record.BodyOffset + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw EReadError(FileErrorText("Cannot read file", Path, got < 0 ? errno : EIO));
+    if (got <= 0) throw EReadError("Cannot read file", Path, got < 0 ? errno : EIO);
     done += static_cast<size_t>(got);
   }
   return body;
@@ -195,13 +195,13 @@ void TEditJournal::WriteAt(int64_t Offset, const void* Data, size_t Length) {
     const ssize_t put = ::pwrite(Fd, static_cast<const char*>(Data) + done, Length - done,
                                  static_cast<off_t>(Offset + static_cast<int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) throw EWriteError(FileErrorText("Cannot write file", Path, put < 0 ? errno : ENOSPC));
+    if (put <= 0) throw EWriteError("Cannot write file", Path, put < 0 ? errno : ENOSPC);
     done += static_cast<size_t>(put);
   }
 }
 
 void TEditJournal::Sync() {
-  if (::fdatasync(Fd) != 0) throw EWriteError(FileErrorText("Cannot write file", Path, errno));
+  if (::fdatasync(Fd) != 0) throw EWriteError("Cannot write file", Path, errno);
 }
 
 void TEditJournal::Start(const TFileIdentity& Base) { Resume(Base, 0); }
@@ -214,7 +214,7 @@ void TEditJournal::Resume(const TFileIdentity& Base, int64_t KeepEnd) {
   PutUInt32LE(header + kHeaderSize - 4, Crc32c(0, header, kHeaderSize - 4));
   const int64_t end = std::max<int64_t>(KeepEnd, kHeaderSize);
   if (::ftruncate(Fd, KeepEnd < kHeaderSize ? 0 : end) != 0)
-    throw EWriteError(FileErrorText("Cannot write file", Path, errno));
+    throw EWriteError("Cannot write file", Path, errno);
   WriteAt(0, header, kHeaderSize);
   Sync();
   End = end;

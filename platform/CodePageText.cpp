@@ -230,8 +230,9 @@ std::string Utf8ToCodePage(std::string_view Utf8) {
       std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
       char character[4];
       throw EConvertError("The character " + std::string(character, PutUtf8(character, code)) +
-                          " (" + name + ") cannot be written in code page " +
-                          std::to_string(SystemCodePage()));
+                              " (" + name + ") cannot be written in code page " +
+                              std::to_string(SystemCodePage()),
+                          code, SystemCodePage());
     }
     out += found->second;
   }

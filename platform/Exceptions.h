@@ -8,12 +8,17 @@
 //     EFCreateError     a file that cannot be created (same)
 //     EReadError        a read that could not deliver every byte asked for
 //     EWriteError       a write that could not store every byte given
+//
+// Besides its English message, an exception carries what it is about, so that a program
+// can word it in its user's language: the number and range of a range error, the character
+// and code page of a conversion error, the path and system reason of a file error.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace karometto {
 
@@ -24,17 +29,66 @@ class Exception : public std::runtime_error {
 
 class ERangeError : public Exception {
  public:
+  enum class TKind {
+    Other,     // the message says it all
+    Range,     // Value is not within Low..High
+    DataSize,  // Value is no valid block size
+    Capacity,  // adding Value bytes to Low bytes would pass High
+  };
   using Exception::Exception;
+  ERangeError(const std::string& Message, TKind Kind, int64_t Value, int64_t Low, int64_t High)
+      : Exception(Message), FKind(Kind), FValue(Value), FLow(Low), FHigh(High) {}
+
+  TKind Kind() const { return FKind; }
+  int64_t Value() const { return FValue; }
+  int64_t Low() const { return FLow; }
+  int64_t High() const { return FHigh; }
+
+ private:
+  TKind FKind = TKind::Other;
+  int64_t FValue = 0, FLow = 0, FHigh = 0;
 };
 
 class EConvertError : public Exception {
  public:
   using Exception::Exception;
+  // A character that the code page cannot hold.
+  EConvertError(const std::string& Message, char32_t Character, int CodePage)
+      : Exception(Message), FCharacter(Character), FCodePage(CodePage) {}
+
+  // Character() is the character that could not be converted, 0 when the error is of
+  // another kind; CodePage() the code page it was to be written in.
+  char32_t Character() const { return FCharacter; }
+  int CodePage() const { return FCodePage; }
+
+ private:
+  char32_t FCharacter = 0;
+  int FCodePage = 0;
 };
 
 class EStreamError : public Exception {
  public:
   using Exception::Exception;
+  // A failure of the file Path for the system reason Error (an errno value), with the
+  // message '<What> "<Path>": <reason>' (FileErrorText).
+  EStreamError(const char* What, const std::filesystem::path& Path, int Error);
+  // The same with a message of the caller's own.
+  struct TAbout {
+    std::filesystem::path Path;
+    int Error;
+  };
+  EStreamError(const std::string& Message, TAbout About)
+      : Exception(Message), FPath(std::move(About.Path)), FErrorCode(About.Error) {}
+
+  // Path() names the file concerned, empty when the error is not about a file;
+  // ErrorCode() is the system's reason (errno), 0 when there is none. EWOULDBLOCK says
+  // that another program holds the file.
+  const std::filesystem::path& Path() const { return FPath; }
+  int ErrorCode() const { return FErrorCode; }
+
+ private:
+  std::filesystem::path FPath;
+  int FErrorCode = 0;
 };
 
 class EFOpenError : public EStreamError {
@@ -74,7 +128,8 @@ inline void CheckRange(int64_t Value, int64_t Low, int64_t High) {
 // "The list cannot take <Adding> more bytes: <Size> + <Adding> exceeds 2147483647".
 [[noreturn]] void RaiseCapacityError(int64_t Size, int64_t Adding);
 
-// FileErrorText() gives '<What> "<Path>": <reason of errno Error>'.
+// FileErrorText() gives '<What> "<Path>": <reason of errno Error>'; for EWOULDBLOCK the
+// reason is "the file is in use by another process".
 std::string FileErrorText(const char* What, const std::filesystem::path& Path, int Error);
 
 }  // namespace karometto

@@ -23,7 +23,7 @@ TFileIdentity IdentityOf(const std::filesystem::path& FileName) {
   struct stat info {};
   if (::stat(FileName.c_str(), &info) == 0) return FromStat(info);
   if (errno == ENOENT) return {};
-  throw EFOpenError(FileErrorText("Cannot open file", FileName, errno));
+  throw EFOpenError("Cannot open file", FileName, errno);
 }
 
 TFileIdentity IdentityOf(int Descriptor) {

@@ -16,20 +16,15 @@ namespace {
 // The largest piece handed to one read() or write() call.
 constexpr int64_t kMaxIoPiece = int64_t{1} << 30;
 
-std::string LockedText(const char* What, const std::filesystem::path& Path) {
-  return std::string(What) + " \"" + Path.string() +
-         "\": the file is in use by another process";
-}
-
 }  // namespace
 
 int OpenForReading(const std::filesystem::path& FileName) {
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError(FileErrorText("Cannot open file", FileName, errno));
+  if (fd < 0) throw EFOpenError("Cannot open file", FileName, errno);
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    throw EFOpenError(FileErrorText("Cannot open file", FileName, EISDIR));
+    throw EFOpenError("Cannot open file", FileName, EISDIR);
   }
   return fd;
 }
@@ -41,23 +36,21 @@ TFileStream::TFileStream(const std::filesystem::path& FileName, TFileMode Mode)
     if (::flock(Fd, LOCK_SH | LOCK_NB) != 0) {
       const int error = errno;
       ::close(Fd);
-      if (error == EWOULDBLOCK) throw EFOpenError(LockedText("Cannot open file", Path));
-      throw EFOpenError(FileErrorText("Cannot open file", Path, error));
+      throw EFOpenError("Cannot open file", Path, error);
     }
   } else {
     Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (Fd < 0) throw EFCreateError(FileErrorText("Cannot create file", Path, errno));
+    if (Fd < 0) throw EFCreateError("Cannot create file", Path, errno);
     if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       ::close(Fd);
-      if (error == EWOULDBLOCK) throw EFCreateError(LockedText("Cannot create file", Path));
-      throw EFCreateError(FileErrorText("Cannot create file", Path, error));
+      throw EFCreateError("Cannot create file", Path, error);
     }
     // Emptied only once the lock is held, so that a reader is never cut short.
     if (::ftruncate(Fd, 0) != 0) {
       const int error = errno;
       ::close(Fd);
-      throw EFCreateError(FileErrorText("Cannot create file", Path, error));
+      throw EFCreateError("Cannot create file", Path, error);
     }
   }
 }
@@ -76,7 +69,7 @@ int64_t TFileStream::Read(void* Buffer, int64_t Count) {
     const ssize_t got = ::read(Fd, out + done, std::min(Count - done, kMaxIoPiece));
     if (got < 0) {
       if (errno == EINTR) continue;
-      throw EReadError(FileErrorText("Cannot read file", Path, errno));
+      throw EReadError("Cannot read file", Path, errno);
     }
     if (got == 0) break;
     done += got;
@@ -91,7 +84,7 @@ int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
     const ssize_t put = ::write(Fd, in + done, std::min(Count - done, kMaxIoPiece));
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw EWriteError(FileErrorText("Cannot write file", Path, errno));
+      throw EWriteError("Cannot write file", Path, errno);
     }
     if (put == 0) break;
     done += put;
@@ -104,19 +97,19 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
                      : Origin == TSeekOrigin::Current ? SEEK_CUR
                                                       : SEEK_END;
   const off_t position = ::lseek(Fd, Offset, whence);
-  if (position < 0) throw EStreamError(FileErrorText("Cannot seek in file", Path, errno));
+  if (position < 0) throw EStreamError("Cannot seek in file", Path, errno);
   return position;
 }
 
 int64_t TFileStream::Size() {
   struct stat info {};
   if (::fstat(Fd, &info) != 0)
-    throw EStreamError(FileErrorText("Cannot read the size of file", Path, errno));
+    throw EStreamError("Cannot read the size of file", Path, errno);
   return info.st_size;
 }
 
 void TFileStream::Flush() {
-  if (::fsync(Fd) != 0) throw EWriteError(FileErrorText("Cannot write file", Path, errno));
+  if (::fsync(Fd) != 0) throw EWriteError("Cannot write file", Path, errno);
 }
 
 }  // namespace karometto

@@ -50,7 +50,7 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
   std::string pattern =
       (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
-  if (fd < 0) throw EFCreateError(FileErrorText("Cannot create file", FileName, errno));
+  if (fd < 0) throw EFCreateError("Cannot create file", FileName, errno);
   const fs::path temporary = pattern;
 
   try {
@@ -62,14 +62,13 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
                                                                : NewFileMode();
     if (::fchmod(fd, mode) != 0)
-      throw EFCreateError(FileErrorText("Cannot create file", FileName, errno));
+      throw EFCreateError("Cannot create file", FileName, errno);
 
     // A reader of the old file holds a shared lock; respect it as a denial of writers.
     const int old = ::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (old >= 0 && ::flock(old, LOCK_EX | LOCK_NB) != 0) {
       ::close(old);
-      throw EFCreateError("Cannot create file \"" + FileName.string() +
-                          "\": the file is in use by another process");
+      throw EFCreateError("Cannot create file", FileName, EWOULDBLOCK);
     }
     if (BeforeReplace) {
       try {
@@ -83,7 +82,7 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
     const int renameError = errno;
     if (old >= 0) ::close(old);
     if (renamed != 0)
-      throw EFCreateError(FileErrorText("Cannot create file", FileName, renameError));
+      throw EFCreateError("Cannot create file", FileName, renameError);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

@@ -10,7 +10,7 @@ namespace karometto {
 
 class TDialogs;
 
-// RunGuarded() runs Handler and shows the message of any exception that leaves it.
+// RunGuarded() runs Handler and shows any exception that leaves it, worded by ErrorText().
 void RunGuarded(TDialogs& Dialogs, const std::function<void()>& Handler);
 
 // TApplication catches what escapes any event delivery, as a last line of defence.

@@ -25,6 +25,7 @@
 #include "DataFileMessages.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
+#include "ErrorText.h"
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
@@ -209,7 +210,7 @@ void TForm1::FormShow() {
   for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
   if (failed) std::rethrow_exception(failed);
   // The first start: the list begins empty, and the first close makes the file.
-  if (report.Missing) throw EFOpenError(FileErrorText("Cannot open file", DataFile(), ENOENT));
+  if (report.Missing) throw EFOpenError("Cannot open file", DataFile(), ENOENT);
 }
 
 // Opens the data file for editing.
@@ -253,8 +254,8 @@ void TForm1::FormCloseQuery(bool& CanClose) {
     try {
       if (SaveDataFile()) return;
       continue;
-    } catch (const std::exception& e) {
-      reason = QString::fromUtf8(e.what());
+    } catch (...) {
+      reason = ErrorText(std::current_exception());
     }
     switch (FDialogs.AskAfterFailedSave(SaveFailedText(DataFile(), reason))) {
       case TSaveFailedAnswer::Retry:
@@ -296,8 +297,8 @@ bool TForm1::SaveElsewhere() {
     const std::unique_ptr<TWork> work =
         FDialogs.StartWork(QStringLiteral("データファイルを保存しています..."));
     InfoList1->SaveToFile(ToPath(*chosen));
-  } catch (const std::exception& e) {
-    FDialogs.ShowError(QString::fromUtf8(e.what()));
+  } catch (...) {
+    FDialogs.ShowError(ErrorText(std::current_exception()));
     return false;
   }
   FDialogs.ShowMessage(SavedElsewhereText(*chosen));

@@ -94,7 +94,8 @@ TLoadedPicture LoadPicture(const std::filesystem::path& file) {
   const KindEntry* entry = FindKind(name);
   if (entry == nullptr) {
     throw EPictureError("No picture decoder for the file name \"" + name +
-                        "\": the preview reads .bmp, .ico, .jpg, .wmf and .emf files");
+                            "\": the preview reads .bmp, .ico, .jpg, .wmf and .emf files",
+                        "", "no decoder for this extension");
   }
   const std::string prefix = std::string("The ") + entry->name + " could not be read: ";
   try {
@@ -102,9 +103,9 @@ TLoadedPicture LoadPicture(const std::filesystem::path& file) {
     if (picture.Image.isNull()) throw DecodeFailure("the decoder returned no picture");
     return picture;
   } catch (const DecodeFailure& failure) {
-    throw EPictureError(prefix + failure.what());
+    throw EPictureError(prefix + failure.what(), entry->extension, failure.what());
   } catch (const std::bad_alloc&) {
-    throw EPictureError(prefix + "out of memory");
+    throw EPictureError(prefix + "out of memory", entry->extension, "out of memory");
   }
 }
 

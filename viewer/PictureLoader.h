@@ -21,15 +21,27 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace karometto {
 
 // EPictureError is raised when a picture cannot be decoded. The message names the kind of
-// picture and the reason: "The bitmap could not be read: <reason>".
+// picture and the reason: "The bitmap could not be read: <reason>". Extension() is the
+// extension that chose the decoder (".bmp", ...; empty when none has a decoder) and
+// Reason() the decoder's own words.
 class EPictureError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  EPictureError(const std::string& Message, std::string Extension, std::string Reason)
+      : std::runtime_error(Message), FExtension(std::move(Extension)), FReason(std::move(Reason)) {}
+
+  const std::string& Extension() const { return FExtension; }
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FExtension;
+  std::string FReason;
 };
 
 // IsPictureFileName() tells whether LoadPicture() has a decoder for the name's extension.

@@ -59,7 +59,7 @@ class TTemporaryFile {
     std::string pattern = QDir::tempPath().toStdString() + "/karometto-preview-XXXXXX" + Extension;
     const int fd = ::mkstemps(pattern.data(), static_cast<int>(Extension.size()));
     if (fd < 0)
-      throw EFCreateError(FileErrorText("Cannot create file", pattern, errno));
+      throw EFCreateError("Cannot create file", pattern, errno);
     ::close(fd);
     Path = pattern;
   }

@@ -487,10 +487,30 @@ TEST_F(Form1Test, Edit1EnterAtMinusOneShowsTheRangeErrorAndChangesNothing) {
   Form->Edit1->setText(QStringLiteral("x"));
   Enter(Form->Edit1);
   EXPECT_EQ(Dialogs.Events,
-            std::vector<TDialogEvent>{Error(QStringLiteral("-1 is not within the valid range of 0..2"))});
+            std::vector<TDialogEvent>{Error(QStringLiteral("-1 は有効な範囲 0..2 の外です。"))});
   EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
   EXPECT_EQ(Form->Label3->text(), label3);
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("x"));
+}
+
+// What the window cannot do is said in Japanese, with what it is about.
+TEST_F(Form1Test, ErrorsAreShownInJapaneseWithTheirPathOrCharacter) {
+  OpenWith({{"a", "1"}});
+  GoTo(1);
+  Form->Edit1->setText(QStringLiteral("smile 😀"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Error(QStringLiteral(
+                                "文字「😀」(U+1F600) はコードページ 932 では書き表せないため、"
+                                "データにできません。"))});
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+
+  Dialogs.Events.clear();
+  const QString missing = QString::fromStdString((Dir / "gone.bin").string());
+  Dialogs.Files = {missing};
+  Form->Button8->click();
+  ASSERT_EQ(Dialogs.Events.size(), 3u);
+  EXPECT_EQ(Dialogs.Events[2], Error(QStringLiteral("ファイル\r\n\r\n") + missing +
+                                     QStringLiteral("\r\n\r\nを開けません: ファイルまたはフォルダーがありません。")));
 }
 
 TEST_F(Form1Test, Edit1KeysOtherThanEnterInsertNothing) {
@@ -1120,7 +1140,7 @@ TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
 TEST_F(Form1Test, ErrorGuardShowsTheMessageAndReturns) {
   bool after = false;
   RunGuarded(Dialogs, [&] {
-    throw ERangeError("7 is not within the valid range of 0..3");
+    RaiseRangeError(7, 0, 3);
     after = true;
   });
   EXPECT_FALSE(after);
@@ -1129,7 +1149,7 @@ TEST_F(Form1Test, ErrorGuardShowsTheMessageAndReturns) {
   RunGuarded(Dialogs, [&] { ran = true; });
   EXPECT_TRUE(ran);
   ASSERT_EQ(Dialogs.Events.size(), 2u);
-  EXPECT_EQ(Dialogs.Events[0], Error(QStringLiteral("7 is not within the valid range of 0..3")));
+  EXPECT_EQ(Dialogs.Events[0], Error(QStringLiteral("7 は有効な範囲 0..3 の外です。")));
   EXPECT_EQ(Dialogs.Events[1].Kind, TDialogEvent::Error);
   EXPECT_FALSE(Dialogs.Events[1].Text.isEmpty()) << "an error without a message still shows";
 }
@@ -1228,7 +1248,8 @@ TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
   EXPECT_EQ(Entries().size(), 2u) << "the insert stands";
   ASSERT_EQ(Dialogs.Events.size(), 1u) << "the error, not the success message";
   EXPECT_EQ(Dialogs.Events[0].Kind, TDialogEvent::Error);
-  EXPECT_TRUE(Dialogs.Events[0].Text.startsWith(QStringLiteral("The bitmap could not be read")))
+  EXPECT_TRUE(Dialogs.Events[0].Text.startsWith(
+      QStringLiteral("ビットマップとして読み込めないため、画像を表示できません。")))
       << Dialogs.Events[0].Text.toStdString();
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("abc"));

@@ -1,0 +1,21 @@
+// ErrorText.h: the window's words, in Japanese, for an error that ended a command. The
+// library's exceptions speak English; what they carry besides (a path and the system's
+// reason, a character and a code page, the numbers of a range) is worded here, and the
+// path, the character or the decoder's reason is always kept.
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace karometto {
+
+// ErrorText() words the error Error for the user.
+//   ErrorText(EFOpenError("Cannot open file", "/a/b", ENOENT))
+//     == "ファイル\r\n\r\n/a/b\r\n\r\nを開けません: ファイルまたはフォルダーがありません。"
+QString ErrorText(const std::exception_ptr& Error);
+
+// SystemReasonText() words a reason of the system (an errno value).
+QString SystemReasonText(int Error);
+
+}  // namespace karometto
