@@ -284,29 +284,29 @@ void TDataFile::Record(const std::function<void()>& Append, const std::function<
   }
 }
 
-bool TDataFile::Insert(int32_t Index, const std::string& Text, const std::string& Comment) {
+int32_t TDataFile::Insert(int32_t Index, const std::string& Text, const std::string& Comment) {
   CheckEditable();
   const int32_t before = List.Count();
   List.Insert(Index, Text, Comment);
-  if (List.Count() == before) return false;
+  if (List.Count() == before) return List.IndexOf(Text);
   Record([&] { FJournal->AppendInsert(Index, List.Storage().Block(Index), RawComment(List, Index)); },
          [&] { List.Delete(Index); });
-  return true;
+  return -1;
 }
 
-bool TDataFile::InsertData(int32_t Index, const TDataBlock& Data, const std::string& Comment,
-                           const TProgress& Progress) {
+int32_t TDataFile::InsertData(int32_t Index, const TDataBlock& Data, const std::string& Comment,
+                              const TProgress& Progress) {
   CheckEditable();
   const int32_t before = List.Count();
   List.InsertData(Index, {Data.Data, Data.Size, Comment});
-  if (List.Count() == before) return false;
+  if (List.Count() == before) return List.IndexOfData({Data.Data, Data.Size, {}});
   Record([&] {
     FJournal->AppendInsert(Index, List.Storage().Block(Index), RawComment(List, Index), Progress);
   }, [&] { List.Delete(Index); });
-  return true;
+  return -1;
 }
 
-bool TDataFile::InsertFile(int32_t Index, const fs::path& FileName, const std::string& Comment,
+int32_t TDataFile::InsertFile(int32_t Index, const fs::path& FileName, const std::string& Comment,
                            const TProgress& Progress) {
   CheckEditable();
   CheckRange(Index, 0, List.Count());  // before a long read, not after it

@@ -97,15 +97,15 @@ class TDataFile {
   // change; when the journal cannot be written (EWriteError), the edit is undone or never
   // made. Opened for reading only, they raise EFCreateError saying that the file is in use.
 
-  // Insert() and InsertData() return false when the list refused the block as equal to
-  // one it holds (AllowOverlapping off): nothing changed.
-  bool Insert(int32_t Index, const std::string& Text, const std::string& Comment);
-  bool InsertData(int32_t Index, const TDataBlock& Data, const std::string& Comment,
-                  const TProgress& Progress = {});
+  // The inserts return -1 when they added the block, or the index of the block it equals
+  // when the list refused it as a duplicate (AllowOverlapping off): nothing changed then.
+  int32_t Insert(int32_t Index, const std::string& Text, const std::string& Comment);
+  int32_t InsertData(int32_t Index, const TDataBlock& Data, const std::string& Comment,
+                     const TProgress& Progress = {});
   // InsertFile() inserts the bytes of a file, read with other writers denied. Raises the
   // file errors of TFileStream. Progress follows the bytes read and journalled.
-  bool InsertFile(int32_t Index, const std::filesystem::path& FileName,
-                  const std::string& Comment, const TProgress& Progress = {});
+  int32_t InsertFile(int32_t Index, const std::filesystem::path& FileName,
+                     const std::string& Comment, const TProgress& Progress = {});
   void Delete(int32_t Index);
   void SetComment(int32_t Index, const std::string& Comment);
   void SetAllowOverlapping(bool Value);

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev                   # tests
   libbenchmark-dev                            # benchmarks
   qt6-base-dev qt6-svg-dev                    # viewer window, BMP/ICO readers, SVG
+  qt6-translations-l10n                       # Qt's own texts in Japanese (qtbase_ja)
   libjpeg62-turbo-dev                         # JPEG preview
   libwmf-dev fonts-urw-base35                 # WMF preview (libwmf needs the URW fonts)
   libemf2svg-dev                              # EMF preview (helper program)

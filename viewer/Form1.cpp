@@ -53,6 +53,12 @@ T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height)
   return Control;
 }
 
+// A block refused as equal to block Equal, while duplicates are not allowed.
+QString NotAddedText(int32_t Index, int32_t Equal) {
+  return IndexText(Index) + QStringLiteral(" の位置にデータを追加しませんでした。同じデータが既に") +
+         IndexText(Equal) + QStringLiteral(" にあり、重複文字列は許可されていません。");
+}
+
 }  // namespace
 
 TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent)
@@ -312,9 +318,13 @@ void TForm1::Edit1KeyPress(char& Key) {
     FDialogs.ShowMessage(ShortenedEdit1Text(i));
     return;
   }
-  FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
+  const int32_t equal = FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
   UpDown1->SetMax(InfoList1->Count());
   RefreshDisplay();
+  if (equal >= 0) {
+    FDialogs.ShowMessage(NotAddedText(i, equal));
+    return;
+  }
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にデータを追加しました。"));
 }
 
@@ -341,13 +351,18 @@ void TForm1::Button8Click() {
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイルのデータ追加します。"));
   const std::optional<QString> chosen = FDialogs.OpenFile(QString());
   if (!chosen) return;
+  int32_t equal = -1;
   {
     const std::unique_ptr<TWork> work =
         FDialogs.StartWork(QStringLiteral("ファイルを読み込んでいます..."));
-    FData->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
-                      [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
+    equal = FData->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
+                              [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
   }
   RefreshDisplay();
+  if (equal >= 0) {
+    FDialogs.ShowMessage(NotAddedText(i, equal));
+    return;
+  }
   FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイル\r\n\r\n") + *chosen +
                        QStringLiteral("\r\n\r\nのデータを追加しました。"));
 }

@@ -9,10 +9,12 @@
 #include "ErrorGuard.h"
 #include "Form1.h"
 #include "QtText.h"
+#include "QtTranslations.h"
 
 int main(int argc, char* argv[]) {
   karometto::TApplication application(argc, argv);
   karometto::SetApplicationIdentity();
+  karometto::LoadQtTranslations();
   karometto::TQtDialogs dialogs;
   application.SetDialogs(&dialogs);
   const std::filesystem::path dataFile = karometto::DataFilePlace(

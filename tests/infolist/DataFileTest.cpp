@@ -352,14 +352,16 @@ TEST(DataFile, InsertFileChecksTheIndexBeforeReading) {
   EXPECT_THROW(session.Data.InsertFile(1, dir / "input", "c"), ERangeError);
   EXPECT_THROW(session.Data.InsertFile(0, dir / "missing", "c"), EFOpenError);
   std::vector<int64_t> progress;
-  EXPECT_TRUE(session.Data.InsertFile(0, dir / "input", "input",
-                                      [&](int64_t Done, int64_t Total) {
-                                        EXPECT_EQ(Total, 30);
-                                        progress.push_back(Done);
-                                      }));
+  EXPECT_EQ(session.Data.InsertFile(0, dir / "input", "input",
+                                    [&](int64_t Done, int64_t Total) {
+                                      EXPECT_EQ(Total, 30);
+                                      progress.push_back(Done);
+                                    }),
+            -1);
   EXPECT_EQ(progress.back(), 30);
-  EXPECT_FALSE(session.Data.InsertFile(1, dir / "input", "again"))
-      << "refused as a duplicate while AllowOverlapping is off";
+  EXPECT_EQ(session.Data.InsertFile(1, dir / "input", "again"), 0)
+      << "refused as a duplicate of block 0 while AllowOverlapping is off";
+  EXPECT_EQ(session.Data.Insert(1, "bytes of a file", "typed"), 0);
   EXPECT_EQ(Entries(session.List), (TEntries{{"bytes of a file", "input"}}));
 }
 

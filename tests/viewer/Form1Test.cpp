@@ -521,7 +521,9 @@ TEST_F(Form1Test, Edit1KeysOtherThanEnterInsertNothing) {
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
 
-TEST_F(Form1Test, Edit1EnterWithADuplicateAddsNothingButReportsSuccess) {
+// A duplicate refused while "重複文字列" is unchecked is reported as not added, with the
+// index of the block it equals; typed or read from a file alike.
+TEST_F(Form1Test, ADuplicateIsNotAddedAndTheWindowSaysWhereItIs) {
   OpenWith({{"a", "1"}, {"b", "2"}});
   ASSERT_FALSE(Form->CheckBox2->isChecked());
   GoTo(2);
@@ -529,9 +531,22 @@ TEST_F(Form1Test, Edit1EnterWithADuplicateAddsNothingButReportsSuccess) {
   Form->Edit2->setText(QStringLiteral("again"));
   Enter(Form->Edit1);
   EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{
-                                Message(QStringLiteral("インデックス番号 2 の位置にデータを追加しました。"))});
-  EXPECT_EQ(Form->Edit2->text(), kNoteCount) << "the refresh ran: index 2 is Count";
+  EXPECT_EQ(Dialogs.Events,
+            std::vector<TDialogEvent>{Message(QStringLiteral(
+                "インデックス番号 2 の位置にデータを追加しませんでした。同じデータが既に"
+                "インデックス番号 0 にあり、重複文字列は許可されていません。"))});
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2")) << "the refresh ran";
+
+  Dialogs.Events.clear();
+  WriteFile(Dir / "b.txt", "b");
+  Dialogs.Files = {QString::fromStdString((Dir / "b.txt").string())};
+  GoTo(0);
+  Form->Button8->click();
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
+  ASSERT_EQ(Dialogs.Events.size(), 3u);
+  EXPECT_EQ(Dialogs.Events[2], Message(QStringLiteral(
+                                   "インデックス番号 0 の位置にデータを追加しませんでした。"
+                                   "同じデータが既にインデックス番号 1 にあり、重複文字列は許可されていません。")));
 }
 
 TEST_F(Form1Test, TextTheCodePageCannotHoldIsRefusedWithAnError) {
