@@ -108,6 +108,7 @@ void TForm1::RefreshDisplay() {
   if (i >= -1 && i <= count) SetRichEditText(CurrentView(i, kViewLimit));
   ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
+  Edit2->setPlaceholderText(QString());
   Label6->setText(QStringLiteral("of  ") + Decimal(count));
   Label6->adjustSize();
 
@@ -115,13 +116,15 @@ void TForm1::RefreshDisplay() {
                         QStringLiteral(" Bytes");
   if (i < 0) {
     Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->ImageSize()) + shown);
-    Edit2->setText(QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。"));
+    // A note in grey, never text: typed data must not take it as its comment.
+    Edit2->setPlaceholderText(
+        QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。"));
   } else if (i < count) {
     Label3->setText(QStringLiteral("データ     データサイズ = ") +
                     Decimal(InfoList1->GetBlock(i).Size) + shown);
   } else {
     Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->Size()) + shown);
-    Edit2->setText(QStringLiteral(
+    Edit2->setPlaceholderText(QStringLiteral(
         "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。"));
   }
   Label3->adjustSize();

@@ -47,10 +47,18 @@ namespace fs = std::filesystem;
 using TEntry = std::pair<std::string, std::string>;  // bytes, comment
 using TEntries = std::vector<TEntry>;
 
-const QString kNoteMinus1 =
-    QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
+// The notes of Edit2 at -1 and Count, as Shown() gives them: grey placeholders, not text.
+const QString kNoteMinus1 = QStringLiteral(
+    "placeholder: インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
 const QString kNoteCount = QStringLiteral(
-    "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。");
+    "placeholder: インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。");
+
+// Shown() is what a line edit shows: its text, or its placeholder (marked so) when empty.
+QString Shown(const QLineEdit* Edit) {
+  if (Edit->text().isEmpty() && !Edit->placeholderText().isEmpty())
+    return QStringLiteral("placeholder: ") + Edit->placeholderText();
+  return Edit->text();
+}
 
 TEntries EntriesOf(const TInfoList& List) {
   TEntries out;
@@ -304,7 +312,7 @@ TEST_F(Form1Test, FirstShowSetsTheOptionBoxesBeforeTheLoadThenRefreshes) {
   EXPECT_EQ(Form->UpDown1->Position(), 0);
   EXPECT_EQ(Form->UpDown1->Max(), 3);
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("dup"));
-  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("a"));
+  EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("a"));
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("dup"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
@@ -472,7 +480,7 @@ TEST_F(Form1Test, Edit1EnterInsertsAtTheCurrentIndexRefreshesAndReports) {
     EXPECT_EQ(Form->UpDown1->Position(), c.index);
     // The refresh shows the new block at the index where it went.
     EXPECT_EQ(Form->Edit1->text(), QStringLiteral("x~00~y"));
-    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("new"));
+    EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("new"));
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 6 Bytes"));
@@ -615,7 +623,7 @@ TEST_F(Form1Test, Edit2EnterSetsTheCommentOfABlockOnlyAndRefreshesNothing) {
     EXPECT_EQ(Entries(), c.after);
     EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
     EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched")) << "no refresh";
-    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("新"));
+    EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("新"));
     EXPECT_EQ(Form->Label3->text(), label3);
   }
 }
@@ -636,7 +644,7 @@ TEST_F(Form1Test, Button4DeletesTheBlockAfterYes) {
   EXPECT_EQ(Form->UpDown1->Position(), 1);
   EXPECT_EQ(Form->UpDown1->Max(), 2);
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("c"));
-  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("3"));
+  EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("3"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
 }
 
@@ -674,7 +682,7 @@ TEST_F(Form1Test, DeletingTheOnlyBlockLeavesIndexZeroShowingAllData) {
   EXPECT_EQ(Entries(), TEntries{});
   EXPECT_EQ(Form->UpDown1->Position(), 0);
   EXPECT_EQ(Form->Edit1->text(), QString());
-  EXPECT_EQ(Form->Edit2->text(), kNoteCount);
+  EXPECT_EQ(Shown(Form->Edit2), kNoteCount);
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"));
 }
@@ -711,7 +719,7 @@ TEST_F(Form1Test, Button8InsertsTheChosenFileUndecodedWithItsNameAsComment) {
     ASSERT_EQ(Form->InfoList1->Count(), 2);
     EXPECT_EQ(Entries()[c.inserted], TEntry(bytes, "\x83\x74\x83\x40\x83\x43\x83\x8B.bin"));
     EXPECT_EQ(Entries()[1 - c.inserted], TEntry("a", "1"));
-    EXPECT_EQ(Form->Edit2->text(), QStringLiteral("ファイル.bin")) << "refreshed";
+    EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("ファイル.bin")) << "refreshed";
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
     EXPECT_EQ(Form->UpDown1->Max(), 2);
   }
@@ -856,7 +864,7 @@ TEST_F(Form1Test, UncheckingCheckBox2RemovesDuplicatesAtOnceAndTheDisplayFollows
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
   EXPECT_EQ(Form->Edit1->text(), QString());
-  EXPECT_EQ(Form->Edit2->text(), kNoteCount);
+  EXPECT_EQ(Shown(Form->Edit2), kNoteCount);
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 2 Bytes,    表示サイズ = 0 Bytes"));
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
@@ -896,13 +904,26 @@ TEST_F(Form1Test, RefreshShowsEachIndexClass) {
     Form->UpDown1MouseUp();
     EXPECT_EQ(BoxBytes(), c.box);
     EXPECT_EQ(Form->Edit1->text(), c.edit1);
-    EXPECT_EQ(Form->Edit2->text(), c.edit2);
+    EXPECT_EQ(Shown(Form->Edit2), c.edit2);
     EXPECT_EQ(Form->Label3->text(), c.label3);
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
     EXPECT_EQ(Form->UpDown1->Max(), 2);
     EXPECT_TRUE(Form->Image1->pixmap().isNull());
   }
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+// The notes at -1 and Count are grey placeholders: a block typed there gets the comment
+// the user typed, by default none, never the note.
+TEST_F(Form1Test, TheNotesOfEdit2AreNeverStoredAsComments) {
+  OpenWith({{"a", "1"}});
+  GoTo(1);
+  Form->UpDown1MouseUp();
+  ASSERT_EQ(Shown(Form->Edit2), kNoteCount);
+  Form->Edit1->setText(QStringLiteral("typed"));
+  Enter(Form->Edit1);
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"typed", ""}}));
+  EXPECT_EQ(Shown(Form->Edit2), QString()) << "index 1 is the new block, without a comment";
 }
 
 TEST_F(Form1Test, RefreshOfAnEmptyList) {
@@ -933,7 +954,7 @@ TEST_F(Form1Test, RefreshOfAnEmptyList) {
     c.mode->click();
     EXPECT_EQ(Form->RichEdit1->toPlainText(), c.box);
     EXPECT_EQ(Form->Edit1->text(), QString());
-    EXPECT_EQ(Form->Edit2->text(), c.index < 0 ? kNoteMinus1 : kNoteCount);
+    EXPECT_EQ(Shown(Form->Edit2), c.index < 0 ? kNoteMinus1 : kNoteCount);
     EXPECT_EQ(Form->Label3->text(), c.label3);
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
   }
@@ -959,7 +980,7 @@ TEST_F(Form1Test, SwitchingTheViewModeChangesOnlyTheBoxAndItsSize) {
     EXPECT_TRUE(m.button->isChecked());
     EXPECT_EQ(BoxBytes(), m.view);
     EXPECT_EQ(Form->Edit1->text(), edit1);
-    EXPECT_EQ(Form->Edit2->text(), edit2);
+    EXPECT_EQ(Shown(Form->Edit2), edit2);
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  1"));
     EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 11 Bytes,    表示サイズ = ") +
                                         QString::number(m.view.size()) + QStringLiteral(" Bytes"));
@@ -1119,7 +1140,7 @@ TEST_F(Form1Test, ClickingAnArrowMovesTheIndexAndShowsTheNewOne) {
   QTest::mouseClick(down, Qt::LeftButton);
   QTest::mouseClick(down, Qt::LeftButton);
   EXPECT_EQ(Form->UpDown1->Position(), -1);
-  EXPECT_EQ(Form->Edit2->text(), kNoteMinus1);
+  EXPECT_EQ(Shown(Form->Edit2), kNoteMinus1);
 }
 
 TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
@@ -1145,7 +1166,7 @@ TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
     Form->UpDown1MouseUp();
     EXPECT_EQ(Form->UpDown1->Position(), QString::fromLatin1(c.typed).toInt());
     EXPECT_EQ(Form->Edit1->text(), c.edit1);
-    EXPECT_EQ(Form->Edit2->text(), c.edit2);
+    EXPECT_EQ(Shown(Form->Edit2), c.edit2);
   }
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  40000"));
 }
@@ -1268,7 +1289,7 @@ TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
       << Dialogs.Events[0].Text.toStdString();
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("abc"));
-  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("bad.BMP"));
+  EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("bad.BMP"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
   EXPECT_TRUE(Form->Image1->pixmap().isNull());
