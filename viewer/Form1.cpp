@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLocale>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +17,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <initializer_list>
@@ -41,6 +44,13 @@ constexpr char kInfoList1Description[] =
     "  BinaryOperation = True\n"
     "  BlockOption = False\n"
     "end\n";
+
+// The places of the index row that FitIndexRow() keeps as the least.
+constexpr int kEdit3Width = 41;
+constexpr int kLabel6Left = 144;
+constexpr int kButton8Left = 192;
+constexpr int kButton1Left = 272;
+constexpr int kButton4Left = 352;
 
 QString IndexText(int32_t Index) {
   return QStringLiteral("インデックス番号 ") + QString::number(Index);
@@ -156,9 +166,34 @@ void TForm1::CreateControls() {
   connect(RadioButton3, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton3Click(); }); });
   connect(RadioButton4, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton4Click(); }); });
   connect(UpDown1, &TUpDown::MouseUp, this, [this] { Guarded([this] { UpDown1MouseUp(); }); });
+  // The keyboard and a typed index move the index as the arrows do: the display follows.
+  connect(UpDown1, &TUpDown::Moved, this, [this] { Guarded([this] { RefreshDisplay(); }); });
   connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
   connect(Button8, &QPushButton::clicked, this, [this] { Guarded([this] { Button8Click(); }); });
   connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+}
+
+// The index row, left to right: Label5, Edit3 with UpDown1 at its right, Label6, then the
+// buttons "ファイル", "保存" and "削除". Edit3 and Label6 grow with the largest index they
+// may show; what follows them moves right as far as that needs, never left of its place.
+void TForm1::FitIndexRow() {
+  const QFontMetrics metrics(Edit3->font());
+  const QLocale locale = QLocale::system();
+  const int32_t largest = std::max({InfoList1->Count(), UpDown1->Max(), UpDown1->Position()});
+  int text = 0;
+  for (const QString& shown : {locale.toString(largest), locale.toString(-1)})
+    text = std::max(text, metrics.horizontalAdvance(shown));
+  // The frame and the text margins of a line edit, as in its own size hint.
+  const QMargins margins = Edit3->textMargins() + Edit3->contentsMargins();
+  const int edit = std::max(kEdit3Width, text + margins.left() + margins.right() + 6);
+  Edit3->setGeometry(Edit3->x(), Edit3->y(), edit, Edit3->height());
+  UpDown1->move(Edit3->geometry().right() + 1, UpDown1->y());
+  Label6->adjustSize();
+  Label6->move(std::max(kLabel6Left, UpDown1->geometry().right() + 8), Label6->y());
+  const int shift = std::max(0, Label6->geometry().right() + 8 - kButton8Left);
+  Button8->move(kButton8Left + shift, Button8->y());
+  Button1->move(kButton1Left + shift, Button1->y());
+  Button4->move(kButton4Left + shift, Button4->y());
 }
 
 void TForm1::Guarded(const std::function<void()>& Handler) { RunGuarded(FDialogs, Handler); }

@@ -120,6 +120,7 @@ class TForm1 : public QWidget {
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);
+  void FitIndexRow();
   TOpenReport OpenDataFile();
   void ShowReadOnly();
   void ApplyRecoveredOptions(const TOpenReport& Report);

@@ -82,6 +82,11 @@ std::string TForm1::CurrentView(int32_t Index, size_t Limit) {
 }
 
 void TForm1::SetRichEditText(const std::string& View) {
+  // A dump line is one line on the screen, scrolled sideways where it does not fit; the
+  // other views wrap at the box's width.
+  const bool dump = RadioButton2->isChecked();
+  RichEdit1->setLineWrapMode(dump ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+  RichEdit1->setHorizontalScrollBarPolicy(dump ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   QString text = ToQString(View);
   // Every line break, CR LF or a lone CR or LF, is one line break of the box.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -110,7 +115,7 @@ void TForm1::RefreshDisplay() {
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Edit2->setPlaceholderText(QString());
   Label6->setText(QStringLiteral("of  ") + Decimal(count));
-  Label6->adjustSize();
+  FitIndexRow();
 
   const QString shown = QStringLiteral(" Bytes,    表示サイズ = ") + Decimal(DisplaySize()) +
                         QStringLiteral(" Bytes");

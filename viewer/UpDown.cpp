@@ -46,7 +46,11 @@ TUpDown::TUpDown(QLineEdit* Associate, QWidget* Parent)
   connect(FUp, &QToolButton::clicked, this, [this] { Step(1); });
   connect(FDown, &QToolButton::clicked, this, [this] { Step(-1); });
   FAssociate->installEventFilter(this);
-  connect(FAssociate, &QLineEdit::editingFinished, this, &TUpDown::TakeTypedNumber);
+  connect(FAssociate, &QLineEdit::editingFinished, this, [this] {
+    const int32_t before = FPosition;
+    TakeTypedNumber();
+    if (FPosition != before) emit Moved();
+  });
   ShowPosition();
 }
 
@@ -77,8 +81,10 @@ bool TUpDown::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == FAssociate && Event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      const int32_t before = FPosition;
       TakeTypedNumber();
       Step(key == Qt::Key_Up ? 1 : -1);
+      if (FPosition != before) emit Moved();
       return true;
     }
   }

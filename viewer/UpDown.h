@@ -1,7 +1,8 @@
 // UpDown.h: TUpDown, the spin control bound to a line edit that shows its position.
 //
 // Two small arrow buttons step the position by one between Min() and Max(), without wrap;
-// the up and down arrow keys in the edit do the same. A number typed into the edit becomes
+// the up and down arrow keys in the edit do the same. The arrows report the mouse's
+// release (MouseUp), the keys and a typed number a move (Moved). A number typed into the edit becomes
 // the position when it is a whole number within the range (thousands separators of the
 // system's locale allowed); otherwise the edit shows the position again. The position is
 // not clamped when the maximum is lowered, so it may stand above Max() until it is next
@@ -36,6 +37,8 @@ class TUpDown : public QWidget {
  signals:
   // Sent when a mouse button is released over one of the arrows.
   void MouseUp();
+  // Sent when the arrow keys or a number typed into the edit moved the position.
+  void Moved();
 
  protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -18,6 +18,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QToolButton>
 
@@ -1082,6 +1086,25 @@ TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
   EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
 }
 
+// Whatever the characters of its text column, a dump line is one line of the box, which
+// scrolls sideways instead; the other views wrap at the box's width.
+TEST_F(Form1Test, ADumpLineIsOneLineOnTheScreen) {
+  std::string kana;
+  for (int i = 0; i < 200; ++i) kana += "\x82\xA0\x88\x9F";  // あ亜 ...
+  OpenWith({{kana, "c"}});
+  Form->RadioButton2->click();
+  EXPECT_EQ(Form->RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(Form->RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+  QTextDocument* document = Form->RichEdit1->document();
+  ASSERT_EQ(document->blockCount(), static_cast<int>(kana.size() / 16));
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    document->documentLayout()->blockBoundingRect(block);  // lays the block out
+    ASSERT_EQ(block.layout()->lineCount(), 1) << "line " << block.blockNumber();
+  }
+  Form->RadioButton1->click();
+  EXPECT_EQ(Form->RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
 // ---- The spin control ----
 
 TEST_F(Form1Test, TypedIndexIsTakenOnlyWhenAWholeNumberWithinTheRange) {
@@ -1101,8 +1124,10 @@ TEST_F(Form1Test, TypedIndexIsTakenOnlyWhenAWholeNumberWithinTheRange) {
     Enter(Form->Edit3);
     EXPECT_EQ(Form->UpDown1->Position(), c.position) << c.typed;
     EXPECT_EQ(Form->Edit3->text(), QString::number(c.position)) << "the edit shows the position";
+    // The display follows the typed index at once, as it follows the arrows.
+    const QString shown[] = {QString(), QStringLiteral("a"), QStringLiteral("b"), QString()};
+    EXPECT_EQ(Form->Edit1->text(), shown[c.position + 1]) << c.typed;
   }
-  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("a")) << "typing refreshes nothing";
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
 
@@ -1120,10 +1145,15 @@ TEST_F(Form1Test, ArrowKeysMoveTheIndexWithinTheRangeWithoutWrap) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
     GoTo(c.from);
+    Form->RefreshDisplay();
+    Stale();
     QTest::keyClick(Form->Edit3, c.key);
     EXPECT_EQ(Form->UpDown1->Position(), c.to);
+    if (c.to != c.from)
+      EXPECT_EQ(Form->Edit1->text(), c.to == 0 ? QStringLiteral("a") : QString()) << "refreshed";
+    else
+      EXPECT_EQ(Form->Edit1->text(), QStringLiteral("stale")) << "no move, no refresh";
   }
-  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("a")) << "the keyboard refreshes nothing";
 }
 
 TEST_F(Form1Test, ClickingAnArrowMovesTheIndexAndShowsTheNewOne) {
@@ -1169,6 +1199,29 @@ TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
     EXPECT_EQ(Shown(Form->Edit2), c.edit2);
   }
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  40000"));
+
+  // The number controls are wide enough for the largest index; the row keeps its order
+  // and its line.
+  const QFontMetrics metrics(Form->Edit3->font());
+  const QMargins margins = Form->Edit3->textMargins() + Form->Edit3->contentsMargins();
+  for (const int32_t index : {40000, -1}) {
+    Form->UpDown1->SetPosition(index);
+    EXPECT_LE(metrics.horizontalAdvance(Form->Edit3->text()),
+              Form->Edit3->width() - margins.left() - margins.right())
+        << Form->Edit3->text().toStdString();
+  }
+  EXPECT_LE(QFontMetrics(Form->Label6->font()).horizontalAdvance(Form->Label6->text()),
+            Form->Label6->width());
+  const QWidget* row[] = {Form->Label5, Form->Edit3,   Form->UpDown1, Form->Label6,
+                          Form->Button8, Form->Button1, Form->Button4};
+  for (size_t i = 1; i < std::size(row); ++i)
+    EXPECT_LT(row[i - 1]->geometry().right(), row[i]->geometry().left())
+        << row[i - 1]->objectName().toStdString() << " runs into "
+        << row[i]->objectName().toStdString();
+  EXPECT_EQ(Form->Edit3->geometry().right() + 1, Form->UpDown1->x()) << "the spin sits at its right";
+  EXPECT_EQ(Form->Edit3->y(), 352);
+  EXPECT_EQ(Form->Button8->y(), 352);
+  EXPECT_LE(Form->Button4->geometry().right(), Form->width());
 }
 
 // ---- The error guard ----
