@@ -6,8 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "platform/LittleEndian.h"
-
 namespace karometto {
 namespace {
 
@@ -40,13 +38,7 @@ void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store)
   Stream.WriteBuffer(Store.Data(), Store.Size());
 }
 
-namespace {
-
-// ReadTable() reads and checks an image's header and offset table, as ReadListImage()
-// documents; on success Offsets holds the table (malloc'ed) and the stream stands at the
-// data.
-bool ReadTable(TStream& Stream, const char* Name, int64_t Reserve, int32_t& Count,
-               int32_t& Size, std::unique_ptr<int32_t, TFree>& Offsets) {
+bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into) {
   int64_t left = Stream.Size() - Stream.Position();
   uint8_t header[kListHeaderSize];
   Stream.ReadBuffer(header, kNameFieldSize);
@@ -65,31 +57,21 @@ bool ReadTable(TStream& Stream, const char* Name, int64_t Reserve, int32_t& Coun
   if (table[0] != 0 || table[count] != size) return false;
   for (int32_t i = 1; i <= count; ++i)
     if (table[i] < table[i - 1]) return false;
-  Count = count;
-  Size = size;
-  Offsets = std::move(offsets);
+  Into.FCount = count;
+  Into.FSize = size;
+  Into.FOffsets.reset(offsets.release());
   return true;
 }
 
-}  // namespace
-
 bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into) {
-  int32_t count = 0, size = 0;
-  std::unique_ptr<int32_t, TFree> offsets;
-  if (!ReadTable(Stream, Name, Reserve, count, size, offsets)) return false;
+  TListImageTable table;
+  if (!ReadListImageTable(Stream, Name, Reserve, table)) return false;
+  const int32_t size = table.Size();
   std::unique_ptr<uint8_t, TFree> data(static_cast<uint8_t*>(std::malloc(size_t(size) + 2)));
   if (!data) throw std::bad_alloc();
   Stream.ReadBuffer(data.get(), size);
-  Into.Adopt(count, size, offsets.release(), data.release());
+  Into.Adopt(table.Count(), size, table.Release(), data.release());
   return true;
-}
-
-int32_t SkipListImage(TStream& Stream, const char* Name, int64_t Reserve) {
-  int32_t count = 0, size = 0;
-  std::unique_ptr<int32_t, TFree> offsets;
-  if (!ReadTable(Stream, Name, Reserve, count, size, offsets)) return -1;
-  Stream.Seek(size, TSeekOrigin::Current);
-  return count;
 }
 
 }  // namespace karometto

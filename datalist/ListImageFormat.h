@@ -9,10 +9,13 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 #include "datalist/BlockStore.h"
 #include "datalist/DataBlock.h"
+#include "platform/LittleEndian.h"
 #include "platform/Stream.h"
 
 namespace karometto {
@@ -47,6 +50,35 @@ class TListImageFields {
 // WriteListImage() writes the image of Store under Name, with exact writes (EWriteError).
 void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store);
 
+// The frame of a list image read from a stream: its count, its size and its offset table,
+// without the data that follows them.
+class TListImageTable {
+ public:
+  int32_t Count() const { return FCount; }
+  int32_t Size() const { return FSize; }
+  // Offsets() has Count() + 1 entries: Offsets()[0] == 0, Offsets()[Count()] == Size(),
+  // never decreasing. Empty (nullptr) before a table was read.
+  const int32_t* Offsets() const { return FOffsets.get(); }
+  // Release() hands the table, allocated with malloc, to the caller.
+  int32_t* Release() { return FOffsets.release(); }
+
+ private:
+  friend bool ReadListImageTable(TStream&, const char*, int64_t, TListImageTable&);
+  struct TFree {
+    void operator()(void* p) const { std::free(p); }
+  };
+  int32_t FCount = 0;
+  int32_t FSize = 0;
+  std::unique_ptr<int32_t, TFree> FOffsets;
+};
+
+// ReadListImageTable() reads the name, count, size and offset table of an image named Name
+// at the stream's position into Into and returns true, leaving the stream at the image's
+// first data byte; the data is neither read nor checked. It refuses an image as
+// ReadListImage() does (returning false, Into unchanged, the stream as far on as there).
+// Raises EReadError when a read falls short.
+bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into);
+
 // ReadListImage() reads an image named Name at the stream's position into Into and
 // returns true, or refuses it and returns false with Into unchanged. It refuses a wrong
 // name (the stream then stands 10 bytes on), a negative count or size or one that, with
@@ -57,10 +89,5 @@ void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store)
 // kSmallestListImage bytes remain. Raises EReadError when a read falls short; Into is
 // then unchanged.
 bool ReadListImage(TStream& Stream, const char* Name, int64_t Reserve, TBlockStore& Into);
-
-// SkipListImage() checks an image as ReadListImage() does but seeks past its data instead
-// of reading it: the image's count, or -1 for an image that ReadListImage() refuses. Only
-// the offset table is held meanwhile. Raises EReadError as ReadListImage().
-int32_t SkipListImage(TStream& Stream, const char* Name, int64_t Reserve);
 
 }  // namespace karometto

@@ -7,6 +7,7 @@
 #include "datalist/ListAlgorithms.h"
 #include "datalist/ListImageFormat.h"
 #include "infolist/InfoList.h"
+#include "infolist/InfoListImageReader.h"
 #include "platform/FileStream.h"
 #include "platform/SafeSave.h"
 
@@ -27,12 +28,8 @@ bool TInfoList::IsWholeImage(TStream* Stream) {
     int64_t Position;
     ~TRewind() { Stream->SetPosition(Position); }
   } rewind{Stream, start};
-  if (Stream->Size() - start < kSmallestInfoListImage) return false;
-  // Only the tables are read: the data of a large file is seeked past.
-  const int32_t blocks = SkipListImage(*Stream, kInfoListName, kSmallestListImage);
-  if (blocks < 0) return false;
-  const int32_t comments = SkipListImage(*Stream, kDataListName, 0);
-  return comments == blocks && Stream->Position() == Stream->Size();
+  TInfoListImageReader image;
+  return image.Read(*Stream);
 }
 
 void TInfoList::SaveToStream(TStream* Stream) {

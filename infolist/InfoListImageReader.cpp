@@ -1,0 +1,92 @@
+// TInfoListImageReader: the frame of an image, and its bytes read on demand.
+#include "infolist/InfoListImageReader.h"
+
+#include <algorithm>
+
+#include "platform/Exceptions.h"
+
+namespace karometto {
+namespace {
+
+// Two headers with one offset each: the image of an empty list without comments.
+constexpr int kSmallestInfoListImage = 2 * kSmallestListImage;
+
+}  // namespace
+
+TInfoListImageReader::TInfoListImageReader() { HoldEmptyList(); }
+
+TInfoListImageReader::~TInfoListImageReader() = default;
+
+void TInfoListImageReader::HoldEmptyList() {
+  if (EmptyImage.Size() == 0) {
+    const TBlockStore none;
+    WriteListImage(EmptyImage, kInfoListName, none);
+    WriteListImage(EmptyImage, kDataListName, none);
+  }
+  EmptyImage.SetPosition(0);
+  Stream = &EmptyImage;
+  Start = 0;
+  ReadListImageTable(EmptyImage, kInfoListName, kSmallestListImage, Blocks);
+  Comments.Clear();
+}
+
+bool TInfoListImageReader::Read(TStream& From) {
+  HoldEmptyList();
+  const int64_t start = From.Position();
+  if (From.Size() - start < kSmallestInfoListImage) return false;
+  TListImageTable blocks;
+  if (!ReadListImageTable(From, kInfoListName, kSmallestListImage, blocks)) return false;
+  // The data is not read: only what follows it, the comment list, must be checked.
+  From.Seek(blocks.Size(), TSeekOrigin::Current);
+  TBlockStore comments;
+  if (!ReadListImage(From, kDataListName, 0, comments)) return false;
+  if (comments.Count() != blocks.Count() || From.Position() != From.Size()) return false;
+  Stream = &From;
+  Start = start;
+  Blocks = std::move(blocks);
+  Comments.Swap(comments);
+  return true;
+}
+
+std::string_view TInfoListImageReader::Comment(int32_t Index) const {
+  const TDataBlock comment = Comments.Block(Index);
+  return {reinterpret_cast<const char*>(comment.Data), static_cast<size_t>(comment.Size)};
+}
+
+int64_t TInfoListImageReader::ImageSize() const {
+  return karometto::ImageSize(Count(), Size()) + karometto::ImageSize(Comments.Count(), Comments.Size());
+}
+
+TImageRange TInfoListImageReader::BlockRange(int32_t Index) const {
+  CheckRange(Index, 0, Count());
+  const int64_t data = Start + kListHeaderSize + 4 * (int64_t{Count()} + 1);
+  if (Index == Count()) return {data, Size()};
+  return {data + Offset(Index), BlockSize(Index)};
+}
+
+std::array<TImageRange, 6> TInfoListImageReader::ImagePieces() const {
+  const TImageRange data = BlockRange(Count());
+  return {TImageRange{Start, kNameFieldSize},
+          TImageRange{Start + kNameFieldSize, 4},
+          TImageRange{Start + kNameFieldSize + 4, 4},
+          TImageRange{Start + kListHeaderSize, 4 * (int64_t{Count()} + 1)},
+          data,
+          TImageRange{data.Position + data.Length,
+                      karometto::ImageSize(Comments.Count(), Comments.Size())}};
+}
+
+void TInfoListImageReader::ReadRange(TImageRange Range, size_t PieceSize,
+                                     const std::function<bool(const uint8_t*, size_t)>& Each) {
+  if (Range.Length <= 0) return;
+  PieceSize = std::max<size_t>(PieceSize, 1);
+  Piece.resize(static_cast<size_t>(std::min<int64_t>(Range.Length, static_cast<int64_t>(PieceSize))));
+  Stream->SetPosition(Range.Position);
+  for (int64_t left = Range.Length; left > 0;) {
+    const auto size = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(Piece.size())));
+    Stream->ReadBuffer(Piece.data(), static_cast<int64_t>(size));
+    left -= static_cast<int64_t>(size);
+    if (!Each(Piece.data(), size)) return;
+  }
+}
+
+}  // namespace karometto
