@@ -86,18 +86,21 @@ void WriteFullLine(char* Line, uint32_t Address, const uint8_t* d, const TChunkM
   Line[77] = '\n';
 }
 
-// ReadDumpLine() reads the 16 bytes of a line of 78 characters laid out as the dump
-// writes it: eight digits, two blanks, sixteen digit pairs each followed by one separator,
-// a blank, the characters and CR LF at the end only. Such a line reads the same the long
-// way; any other line (false) goes that way.
-bool ReadDumpLine(const char* t, char* Bytes) {
+// ReadDumpLine() reads the 16 bytes of a line of 76 characters and a line break laid out as
+// the dump writes it: eight digits, two blanks, sixteen digit pairs each followed by one
+// separator, a blank, the characters, and the line break (CR LF, or LF when Lf is set) at
+// the end only. Such a line reads the same the long way; any other line (false) goes that
+// way.
+bool ReadDumpLine(const char* t, char* Bytes, bool Lf = false) {
   const auto value = [&](int At) { return detail::kHexValues[static_cast<uint8_t>(t[At])]; };
   int address = 0;
   for (int k = 0; k < 8; ++k) address |= value(k);
   if (address < 0 || t[8] != ' ' || t[9] != ' ') return false;
   if (t[kHexColumn + 3 * kBytesPerLine - 1] != ' ' || t[kHexColumn + 3 * kBytesPerLine] != ' ')
     return false;
-  if (t[76] != '\r' || t[77] != '\n' || std::memchr(t + kCharColumn, '\r', 76 - kCharColumn) != nullptr)
+  if (Lf ? t[76] != '\n' : t[76] != '\r' || t[77] != '\n') return false;
+  if (std::memchr(t + kCharColumn, '\r', 76 - kCharColumn) != nullptr ||
+      std::memchr(t + kCharColumn, '\n', 76 - kCharColumn) != nullptr)
     return false;
   int all = 0;
   for (int c = 0; c < kBytesPerLine; ++c) {
@@ -124,6 +127,7 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   // The lines go straight into Out, sized once.
   const size_t lines = (static_cast<size_t>(Column) + take + kBytesPerLine - 1) / kBytesPerLine;
   const size_t oldSize = Out.size();
+  const uint64_t firstAddress = LineAddress;
   Out.resize(oldSize + lines * kDumpLineLength);
   char* line = Out.data() + oldSize;
   TChunkMasks masks;
@@ -142,19 +146,37 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     for (size_t p = 0; p < chunk; line += kDumpLineLength) {
       const int count = static_cast<int>(std::min<size_t>(kBytesPerLine - Column, chunk - p));
       if (count == kBytesPerLine)
-        WriteFullLine(line, LineAddress, d + p, masks, p);
+        WriteFullLine(line, static_cast<uint32_t>(LineAddress), d + p, masks, p);
       else
-        WriteLine(line, LineAddress, d + p, Column, count, masks, p);
+        WriteLine(line, static_cast<uint32_t>(LineAddress), d + p, Column, count, masks, p);
       p += static_cast<size_t>(count);
       Column += count;
       if (Column == kBytesPerLine) {
         Column = 0;
         LineAddress += kBytesPerLine;
+        if (!Widen) LineAddress &= UINT32_MAX;
       }
     }
     done += chunk;
   }
+  if (Widen && (firstAddress + (lines - 1) * kBytesPerLine) >> 32 != 0)
+    WidenLines(Out, oldSize, firstAddress);
   return take;
+}
+
+// WidenLines() puts the digits above the lowest 32 bits of each line's address before the
+// line, for the lines written from From on, the first of which has FirstAddress.
+void TDumpWriter::WidenLines(std::string& Out, size_t From, uint64_t FirstAddress) {
+  const std::string lines = Out.substr(From);
+  Out.resize(From);
+  uint64_t address = FirstAddress;
+  for (size_t at = 0; at < lines.size(); at += kDumpLineLength, address += kBytesPerLine) {
+    char high[16];
+    int digits = 0;
+    for (uint64_t rest = address >> 32; rest != 0; rest >>= 4) high[15 - digits++] = detail::kHexDigits[rest & 15];
+    Out.append(high + 16 - digits, static_cast<size_t>(digits));
+    Out.append(lines, at, kDumpLineLength);
+  }
 }
 
 size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
@@ -276,6 +298,108 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   // A line whose hexadecimal area never ends gives nothing.
   if (Last) LineBytes.clear();
   return n;
+}
+
+namespace {
+
+bool IsBlank(char C) { return C == ' ' || C == '\t'; }
+
+// Quoted() gives the start of a line for a message: printable ASCII as it is, any other
+// byte as \xNN, at most 40 bytes.
+std::string Quoted(const char* Text, size_t Length) {
+  std::string out = "\"";
+  for (size_t i = 0; i < Length && i < 40; ++i) {
+    const auto c = static_cast<uint8_t>(Text[i]);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += detail::kHexDigits[c >> 4];
+      out += detail::kHexDigits[c & 15];
+    }
+  }
+  return out + (Length > 40 ? "...\"" : "\"");
+}
+
+// DoubleBlank() finds the first two blanks in a row in Text[From..Length), or Length.
+size_t DoubleBlank(const char* Text, size_t From, size_t Length) {
+  for (size_t i = From; i + 1 < Length; ++i)
+    if (Text[i] == ' ' && Text[i + 1] == ' ') return i;
+  return Length;
+}
+
+}  // namespace
+
+// ReadLine() reads one line (without its line break) by the steps of DumpToData(); false
+// when it cannot, with FStop telling why.
+bool TDumpLineReader::ReadLine(const char* Text, size_t Length, std::string& Out) {
+  auto stop = [&](std::string Why) {
+    FStop = {Line, std::move(Why)};
+    return false;
+  };
+  if (std::memchr(Text, '\r', Length) != nullptr)
+    return stop("a carriage return inside the line (are its lines ended by CR alone?)");
+  if (std::all_of(Text, Text + Length, IsBlank)) return true;
+  const size_t gap = DoubleBlank(Text, 0, Length);
+  if (gap == Length) return stop(Quoted(Text, Length) + " is no dump line");
+  size_t area = gap + 2;
+  while (area < Length && (Text[area] == ' ' || Text[area] == '-')) ++area;
+  if (area == Length) return true;  // an address without bytes
+  const size_t end = DoubleBlank(Text, area, Length);
+  if (end == Length)
+    return stop("the line ends inside its hexadecimal digits: " + Quoted(Text, Length));
+  for (size_t k = area; k + 1 < end; k += 3) {
+    const int high = detail::kHexValues[static_cast<uint8_t>(Text[k])];
+    const int low = detail::kHexValues[static_cast<uint8_t>(Text[k + 1])];
+    if (high < 0 || low < 0) return stop(Quoted(Text + k, 2) + " is no hexadecimal byte");
+    Out += static_cast<char>(high << 4 | low);
+  }
+  return true;
+}
+
+size_t TDumpLineReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  if (FStop.Line != 0) return Length;
+  const auto* t = reinterpret_cast<const char*>(Data);
+  size_t i = 0;
+  while (i < Length) {
+    // Lines as the dump writes them go the short way.
+    char bytes[4096];
+    size_t count = 0;
+    for (;;) {
+      if (i + kDumpLineLength <= Length && ReadDumpLine(t + i, bytes + count)) {
+        i += kDumpLineLength;
+      } else if (i + kDumpLineLength - 1 <= Length && ReadDumpLine(t + i, bytes + count, true)) {
+        i += kDumpLineLength - 1;
+      } else {
+        break;
+      }
+      ++Line;
+      count += kBytesPerLine;
+      if (count == sizeof bytes) {
+        Out.append(bytes, count);
+        count = 0;
+      }
+    }
+    Out.append(bytes, count);
+    if (i >= Length) break;
+    const size_t look = std::min(Length - i, kLongestLine + 1);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(t + i, '\n', look));
+    if (lineFeed == nullptr && look > kLongestLine) {
+      FStop = {Line, "the line is longer than " + std::to_string(kLongestLine) + " bytes"};
+      return Length;
+    }
+    if (lineFeed == nullptr && !Last) return i;  // the rest of the line comes later
+    const size_t end = lineFeed != nullptr ? static_cast<size_t>(lineFeed - t) : Length;
+    size_t content = end - i;
+    if (content > 0 && t[i + content - 1] == '\r') --content;
+    if (!ReadLine(t + i, content, Out)) return Length;
+    ++Line;
+    i = lineFeed != nullptr ? end + 1 : Length;
+  }
+  return i;
 }
 
 std::string DataToDump(const TDataBlock& Block, int32_t StartAddress, size_t Limit) {

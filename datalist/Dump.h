@@ -44,21 +44,33 @@ TDataBlock DumpToData(const std::string& Text);
 
 // ---- The same conversions piece by piece (RunConverter.h) --------------------------
 
+// What a dump's addresses do past 0xFFFFFFFF: wrap to 0, as the lists' dumps do, or keep
+// counting, the address column growing by as many digits as they need.
+enum class TDumpAddresses { Wrap, Widen };
+
 // TDumpWriter writes the dump of a run whose first byte has the address StartAddress
 // (DataToDump()); a piece boundary may fall anywhere, even inside a character or a line.
+// With TDumpAddresses::Widen a line whose address passes 32 bits starts with the digits
+// above them: "100000000  41 ..." (the line is then longer than 78 bytes).
 class TDumpWriter : public TRunConverter {
  public:
   explicit TDumpWriter(int32_t StartAddress)
-      : LineAddress(static_cast<uint32_t>(StartAddress) & ~uint32_t{15}),
-        Column(static_cast<int>(static_cast<uint32_t>(StartAddress) & 15)) {}
+      : TDumpWriter(static_cast<uint32_t>(StartAddress), TDumpAddresses::Wrap) {}
+  TDumpWriter(uint64_t StartAddress, TDumpAddresses Addresses)
+      : LineAddress(StartAddress & ~uint64_t{15}),
+        Column(static_cast<int>(StartAddress & 15)),
+        Widen(Addresses == TDumpAddresses::Widen) {}
 
  protected:
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
+  void WidenLines(std::string& Out, size_t From, uint64_t FirstAddress);
+
   detail::TByteTyper Typer;
-  uint32_t LineAddress;  // the address of the line that the next byte goes into
+  uint64_t LineAddress;  // the address of the line that the next byte goes into
   int Column;            // the next byte's column in that line, 0..15
+  bool Widen;
 };
 
 // TDumpReader reads the bytes of a dump back (DumpToData()); after the first line that it
@@ -77,6 +89,34 @@ class TDumpReader : public TRunConverter {
   int High = 0, Low = 0;  // the digits of the pair being read (their bytes)
   bool Bad = false;       // a pair of this line was no hexadecimal number
   std::string LineBytes;  // bytes of this line, written once its area is known to end
+};
+
+// TDumpLineReader reads a dump as people keep one: line by line, each line ending in CR LF
+// or LF alike (or in nothing, the last one) and read by itself. Blank lines are passed
+// over; any other line that is no dump line stops the reading, and so does a pair that is
+// no hexadecimal number, as in DumpToData(). A dump that DataToDump() writes, or a
+// TDumpWriter that widens its addresses, reads back to its bytes, whatever its line ends.
+// After a stop the reader takes the rest of the text without writing anything, and Stop()
+// says where it stopped and why.
+class TDumpLineReader : public TRunConverter {
+ public:
+  // The longest line read; a longer one is no dump line.
+  static constexpr size_t kLongestLine = 4096;
+
+  struct TStop {
+    int64_t Line = 0;  // the line it stopped at, 1 for the first; 0 when it read all
+    std::string Why;   // what it found there, e.g. "\"4G\" is no hexadecimal byte"
+  };
+  const TStop& Stop() const { return FStop; }
+
+ protected:
+  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
+
+ private:
+  bool ReadLine(const char* Text, size_t Length, std::string& Out);
+
+  int64_t Line = 1;  // the number of the line that the next byte belongs to
+  TStop FStop;
 };
 
 }  // namespace karometto

@@ -150,16 +150,18 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     }
     out.Advance(at);
   };
-  auto mark = [&]() {
+  auto mark = [&](int64_t At) {
     if (Bad) return;
     if (!Open) {
       Open = true;
       Empty = true;
+      LastMark = At;
       return;
     }
     if (High >= 0) Bad = true;  // an odd number of digits
     if (Empty) out.Put('~');
     Open = false;
+    Paired = true;
   };
   const size_t typable = TypeTypable(Typer, Data, Length, Last,
                                      [&](const TTypeMasks& Masks, size_t Offset, int Count) {
@@ -168,12 +170,16 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     for (uint64_t marks = Marks(d, Masks, Count); marks != 0; marks &= marks - 1) {
       const int at = std::countr_zero(marks);
       segment(d + from, at - from);
-      mark();
+      mark(Typed + static_cast<int64_t>(Offset) + at);
       from = at + 1;
     }
     segment(d + from, Count - from);
   });
-  if (Last && Open) Bad = true;  // a mark without partner
+  Typed += static_cast<int64_t>(typable);
+  if (Last && Open && !Bad) {  // a mark without partner
+    EndedInRun = Paired;
+    Bad = true;
+  }
   out.Flush();
   return typable;
 }

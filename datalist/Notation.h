@@ -95,9 +95,17 @@ class TRunByteFinder : public TRunConverter {
 // its end: until then the reader writes what the marks say, and after Finish()
 // WellFormed() tells whether that output counts. TextToData() takes an ill-formed text
 // literally instead; a caller that streams reads the text twice (once to check it).
+//
+// A text cut short (a pipe that ended too soon) is ill-formed at its end only: after
+// Finish(), EndsInRun() tells that the text held a pair of marks ("~41~" or "~~") and was
+// well-formed up to its last mark, which opens a run of hexadecimal digits that the text
+// ends in; OpenedAt() is that mark's place (counting bytes from 0). The output then holds
+// the bytes before the mark and the whole digit pairs after it.
 class TTextReader : public TRunConverter {
  public:
   bool WellFormed() const { return !Bad; }
+  bool EndsInRun() const { return EndedInRun; }
+  int64_t OpenedAt() const { return LastMark; }
 
  protected:
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
@@ -108,6 +116,10 @@ class TTextReader : public TRunConverter {
   bool Empty = false;    // no digit since the opening mark
   int High = -1;         // the first digit of a pair, waiting for the second
   bool Bad = false;      // the text is not well-formed
+  bool Paired = false;   // a pair of marks closed
+  bool EndedInRun = false;
+  int64_t Typed = 0;     // the positions typed before this piece
+  int64_t LastMark = -1; // the place of the last opening mark
 };
 
 // TPlainTextWriter writes the plain text (DataToPlainText()).

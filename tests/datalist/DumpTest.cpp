@@ -295,6 +295,123 @@ TEST(DumpReader, RoundTripsAtManyStartAddresses) {
   EXPECT_EQ(failures, 0);
 }
 
+// ---- the reader of whole lines ------------------------------------------------------
+
+// ReadLines() reads Text with TDumpLineReader, fed in pieces of Piece bytes.
+std::string ReadLines(const std::string& Text, TDumpLineReader::TStop* Stop = nullptr,
+                      size_t Piece = 1 << 20) {
+  TDumpLineReader reader;
+  std::string out;
+  for (size_t at = 0; at < Text.size(); at += Piece) reader.Write(Text.substr(at, Piece), out);
+  reader.Finish(out);
+  if (Stop != nullptr) *Stop = reader.Stop();
+  return out;
+}
+
+// WithLineFeeds() ends every line in LF alone.
+std::string WithLineFeeds(const std::string& Dump) {
+  std::string out;
+  for (size_t i = 0; i < Dump.size(); ++i)
+    if (!(Dump[i] == '\r' && i + 1 < Dump.size() && Dump[i + 1] == '\n')) out += Dump[i];
+  return out;
+}
+
+TEST(DumpLineReader, ReadsEveryLineEndingAsTheDumpReaderReadsCrLf) {
+  std::vector<std::string> blocks = RandomBlocks(200, 100, 12);
+  blocks.push_back(Bytes(0, 256));
+  blocks.push_back("\r\n\r\n  -- \r\n");
+  int failures = 0;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const std::string& b = blocks[i];
+    const std::string dump = DataToDump(BlockOf(b), static_cast<int32_t>(i * 7));
+    std::string lower = dump;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string mixed = dump;  // every other line ends in LF alone
+    for (size_t at = 2 * kDumpLineLength - 2; at < mixed.size(); at += 2 * kDumpLineLength - 1)
+      mixed.erase(at, 1);
+    const struct {
+      std::string text;
+      const char* why;
+    } kForms[] = {
+        {dump, "CR LF"},
+        {WithLineFeeds(dump), "LF"},
+        {mixed, "CR LF and LF mixed"},
+        {lower, "lower-case digits"},
+        {dump.empty() ? dump : dump.substr(0, dump.size() - 2), "the last line without its break"},
+        {dump + "\r\n\n  \t\r\n", "trailing blank lines"},
+        {"\n" + WithLineFeeds(dump) + "\n", "blank lines before and after"},
+    };
+    for (const auto& form : kForms) {
+      TDumpLineReader::TStop stop;
+      const std::string back = ReadLines(form.text, &stop, 1 + i % 100);
+      if ((back != b || stop.Line != 0) && ++failures <= 8)
+        ADD_FAILURE() << form.why << ": " << Hex(b) << " reads back as " << Hex(back)
+                      << ", stopping at line " << stop.Line << ": " << stop.Why;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+TEST(DumpLineReader, StopsAtTheFirstLineItCannotRead) {
+  const std::string abc = "00000000  41 42 43" + std::string(41, ' ') + "ABC" + std::string(14, ' ');
+  const std::string def = "00000010  44 45 46" + std::string(41, ' ') + "DEF" + std::string(14, ' ');
+  const struct {
+    std::string text;
+    std::string bytes;  // what it writes before it stops
+    int64_t line;       // where it stops, 0 for nowhere
+    std::string why;    // part of the reason it gives
+  } kCases[] = {
+      {abc + "\r\n" + def + "\r\n", "ABCDEF", 0, ""},
+      {abc + "\n" + def + "\n", "ABCDEF", 0, ""},
+      {abc + "\n\n" + def, "ABCDEF", 0, ""},
+      {"00000000       ", "", 0, ""},  // the dump view of an empty block
+      {abc + "\n" + def + "\nsome garbage\n", "ABCDEF", 3, "\"some garbage\" is no dump line"},
+      {abc + "\r\nsome garbage\r\n" + def + "\r\n", "ABC", 2, "\"some garbage\" is no dump line"},
+      {abc + "\n00000010  44 45 4", "ABC", 2,
+       "the line ends inside its hexadecimal digits: \"00000010  44 45 4\""},
+      {abc + "\n00000010  44 45 46\n", "ABC", 2, "ends inside its hexadecimal digits"},
+      {abc + "\n00000010  44 4G 46  D.F\n" + def, "ABCD", 2, "\"4G\" is no hexadecimal byte"},
+      {abc + "\r" + def + "\r", "", 1, "a carriage return inside the line"},
+      {abc + "\n" + std::string(5000, 'x'), "ABC", 2, "longer than 4096 bytes"},
+      {"\x01\x02\xFF\"\\", "", 1, "\"\\x01\\x02\\xFF\\\"\\\\\" is no dump line"},
+  };
+  for (const auto& c : kCases) {
+    for (const size_t piece : {size_t{1}, size_t{5}, size_t{1} << 20}) {
+      TDumpLineReader::TStop stop;
+      EXPECT_EQ(ReadLines(c.text, &stop, piece), c.bytes) << c.why;
+      EXPECT_EQ(stop.Line, c.line) << c.why;
+      EXPECT_NE(stop.Why.find(c.why), std::string::npos) << stop.Why;
+    }
+  }
+}
+
+TEST(DumpWriter, WidenedAddressesKeepCountingPast32Bits) {
+  const std::string bytes = Bytes(0x41, 40);
+  std::string wide, wrapped;
+  TDumpWriter widening(uint64_t{0xFFFFFFF8}, TDumpAddresses::Widen);
+  for (const char c : bytes) widening.Write(std::string(1, c), wide);
+  widening.Finish(wide);
+  TDumpWriter wrapping(uint64_t{0xFFFFFFF8}, TDumpAddresses::Wrap);
+  wrapping.Write(bytes, wrapped);
+  wrapping.Finish(wrapped);
+  EXPECT_EQ(wrapped, DataToDump(BlockOf(bytes), static_cast<int32_t>(0xFFFFFFF8)));
+  ASSERT_EQ(wide.size(), wrapped.size() + 2 * 1);
+  EXPECT_EQ(wide.substr(0, kDumpLineLength), wrapped.substr(0, kDumpLineLength))
+      << "below 4 GiB nothing changes";
+  EXPECT_EQ(wide.substr(kDumpLineLength, 11), "100000000  ");
+  EXPECT_EQ(wide.substr(kDumpLineLength + 1, kDumpLineLength),
+            wrapped.substr(kDumpLineLength, kDumpLineLength).replace(0, 8, "00000000"));
+  EXPECT_EQ(wide.substr(2 * kDumpLineLength + 1, 11), "100000010  ");
+  EXPECT_EQ(ReadLines(wide), bytes);
+  EXPECT_EQ(ReadDump(wide), bytes);
+
+  std::string far;
+  TDumpWriter beyond(uint64_t{0x123456789ABCDEF0}, TDumpAddresses::Widen);
+  beyond.Write("xy", far);
+  beyond.Finish(far);
+  EXPECT_EQ(far.substr(0, 18), "123456789ABCDEF0  ");
+}
+
 // ---- array form ----------------------------------------------------------------------
 
 TEST(DumpArray, PiecesAreJoinedBeforeDumping) {

@@ -104,6 +104,25 @@ const std::vector<TConverterCase>& Converters() {
        [](const std::string& in) { return DataToDump(BlockOf(in), -3); }},
       {"undump", [](const std::string&) { return std::make_unique<TDumpReader>(); },
        [](const std::string& in) { return Take(DumpToData(in)); }},
+      {"undump by lines", [](const std::string&) { return std::make_unique<TDumpLineReader>(); },
+       [](const std::string& in) {
+         TDumpLineReader reader;
+         std::string out;
+         reader.Write(in, out);
+         reader.Finish(out);
+         return out;
+       }},
+      {"dump widened past 4 GiB",
+       [](const std::string&) {
+         return std::make_unique<TDumpWriter>(uint64_t{0xFFFFFF00}, TDumpAddresses::Widen);
+       },
+       [](const std::string& in) {
+         TDumpWriter writer(uint64_t{0xFFFFFF00}, TDumpAddresses::Widen);
+         std::string out;
+         writer.Write(in, out);
+         writer.Finish(out);
+         return out;
+       }},
   };
   return cases;
 }
@@ -205,6 +224,39 @@ TEST(RunConverters, TextReaderTellsWhetherTheTextWasWellFormed) {
     TTextReader reader;
     Piecewise(reader, c.text, {1});
     EXPECT_EQ(reader.WellFormed(), c.wellFormed) << c.why;
+  }
+}
+
+// A text that was notation up to a run it ends in was cut short; one that never held a
+// pair of marks, or went wrong before its end, is plain text that happens to hold a "~".
+TEST(RunConverters, TextReaderTellsATextThatEndsInsideARun) {
+  const struct {
+    std::string text;
+    bool endsInRun;
+    int64_t openedAt;
+    std::string out;  // the bytes written
+    const char* why;
+  } kCases[] = {
+      {"a~41~b~4243", true, 6, "aAbBC", "cut inside a run"},
+      {"a~41~b~424", true, 6, "aAbB", "cut inside a pair"},
+      {"~~x~", true, 3, "~x", "after an escaped mark, cut behind a mark"},
+      {"~41~~", true, 4, "A", "a last mark without partner"},
+      {"\x81~~41~~", true, 6, "\x81~A", "after a character whose trail byte is a mark"},
+      {"a~41", false, 1, "aA", "no pair of marks before: plain text"},
+      {"a~41~b~4G", false, 6, "aAb", "not digits after the last mark"},
+      {"a~4~b~41", false, 1, "a", "wrong before the end"},
+      {"a~41~b", false, 3, "aAb", "well-formed"},
+  };
+  for (const auto& c : kCases) {
+    for (const size_t cut : {size_t{1}, c.text.size() / 2, c.text.size()}) {
+      TTextReader reader;
+      const std::string out = Piecewise(reader, c.text, {cut});
+      EXPECT_EQ(reader.EndsInRun(), c.endsInRun) << c.why;
+      if (c.endsInRun) {
+        EXPECT_EQ(reader.OpenedAt(), c.openedAt) << c.why;
+        EXPECT_EQ(out, c.out) << c.why;
+      }
+    }
   }
 }
 
