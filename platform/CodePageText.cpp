@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -166,25 +169,28 @@ void MakeRoom(std::string& Out, size_t Used, size_t Length) {
 
 }  // namespace
 
-std::string CodePageToUtf8(std::string_view Bytes) {
+size_t AppendCodePageAsUtf8(std::string_view Bytes, bool Last, std::string& Out) {
   const TCodePageTables& tables = Tables();
   const auto* in = reinterpret_cast<const unsigned char*>(Bytes.data());
   const size_t length = Bytes.size();
-  std::string out(length + length / 2, '\0');
-  size_t used = 0;
-  for (size_t p = 0; p < length;) {
+  size_t used = Out.size();
+  Out.resize(used + length + length / 2);
+  size_t p = 0;
+  while (p < length) {
     const unsigned b = in[p];
     if (tables.Ascii[b]) {  // the common case, copied in runs
       const size_t runEnd = AsciiRunEnd(tables, Bytes, p + 1);
-      MakeRoom(out, used, runEnd - p);
-      char* write = out.data() + used;
+      MakeRoom(Out, used, runEnd - p);
+      char* write = Out.data() + used;
       for (; p < runEnd; ++p) *write++ = static_cast<char>(in[p]);
-      used = write - out.data();
+      used = write - Out.data();
       continue;
     }
-    MakeRoom(out, used, kMaxStepBytes);
-    char* write = out.data() + used;
     char32_t code = tables.Single[b];
+    // A lead byte at the end of a piece waits for the byte after it.
+    if (code == TCodePageTables::kNone && p + 1 == length && !Last) break;
+    MakeRoom(Out, used, kMaxStepBytes);
+    char* write = Out.data() + used;
     size_t step = 1;
     if (code == TCodePageTables::kNone && p + 1 < length) {
       const unsigned trail = in[p + 1];
@@ -201,11 +207,36 @@ std::string CodePageToUtf8(std::string_view Bytes) {
       }
     }
     if (code == TCodePageTables::kNone) code = kRawByteBase + b;
-    used = PutUtf8(write, code) - out.data();
+    used = PutUtf8(write, code) - Out.data();
     p += step;
   }
-  out.resize(used);
+  Out.resize(used);
+  return p;
+}
+
+std::string CodePageToUtf8(std::string_view Bytes) {
+  std::string out;
+  AppendCodePageAsUtf8(Bytes, true, out);
   return out;
+}
+
+std::string CodePageSettingError() {
+  const char* text = std::getenv("KAROMETTO_CODEPAGE");
+  if (text == nullptr || *text == '\0') return {};
+  const std::string named = std::string("KAROMETTO_CODEPAGE \"") + text + "\"";
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || value <= 0) return named + " is not a code page number";
+  const std::string charset = CharsetOf(value);
+  for (const auto& [to, from] : {std::pair{"UTF-32LE", charset.c_str()}, std::pair{charset.c_str(), "UTF-32LE"}}) {
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+      return named + ": the system converts no code page " + std::to_string(value) + " (iconv \"" +
+             charset + "\")";
+    iconv_close(converter);
+  }
+  return {};
 }
 
 std::string Utf8ToCodePage(std::string_view Utf8) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -173,6 +174,60 @@ TEST(CodePageText, CharactersOutsideTheCodePageAreRefused) {
   EXPECT_THROW(Utf8ToCodePage("\xC3"), EConvertError) << "cut UTF-8";
   EXPECT_THROW(Utf8ToCodePage("\xFF"), EConvertError) << "no UTF-8 at all";
   EXPECT_THROW(Utf8ToCodePage("ab\x80"), EConvertError) << "a lone continuation byte";
+}
+
+TEST(CodePageText, PiecesGiveTheWholeConversion) {
+  std::string bytes;
+  for (int l = 0x80; l < 0x100; l += 3)
+    for (int t = 0; t < 0x100; t += 7) bytes += {static_cast<char>(l), static_cast<char>(t), 'a'};
+  bytes += "\x82";  // a lead byte at the very end
+  const std::string whole = CodePageToUtf8(bytes);
+  for (const size_t piece : {size_t{1}, size_t{2}, size_t{5}, size_t{64}}) {
+    std::string out, held;
+    for (size_t at = 0; at < bytes.size(); at += piece) {
+      held += bytes.substr(at, piece);
+      held.erase(0, AppendCodePageAsUtf8(held, false, out));
+      EXPECT_LE(held.size(), 1u);
+    }
+    EXPECT_EQ(AppendCodePageAsUtf8(held, true, out), held.size());
+    EXPECT_TRUE(out == whole) << "pieces of " << piece;
+  }
+}
+
+TEST(CodePageText, SettingErrorsNameTheValue) {
+  const char* before = std::getenv("KAROMETTO_CODEPAGE");
+  const std::string kept = before != nullptr ? before : "";
+  const struct {
+    const char* value;  // nullptr: unset
+    const char* error;  // part of the message; "" for none
+  } kCases[] = {
+      {nullptr, ""},
+      {"", ""},
+      {"932", ""},
+      {"1252", ""},
+      {"936", ""},
+      {"abc", "KAROMETTO_CODEPAGE \"abc\" is not a code page number"},
+      {"0", "KAROMETTO_CODEPAGE \"0\" is not a code page number"},
+      {"-932", "\"-932\" is not a code page number"},
+      {"932x", "\"932x\" is not a code page number"},
+      {"99999", "KAROMETTO_CODEPAGE \"99999\": the system converts no code page 99999"},
+      {"65001", "no code page 65001"},
+  };
+  for (const auto& c : kCases) {
+    if (c.value == nullptr)
+      ::unsetenv("KAROMETTO_CODEPAGE");
+    else
+      ::setenv("KAROMETTO_CODEPAGE", c.value, 1);
+    const std::string error = CodePageSettingError();
+    if (*c.error == '\0')
+      EXPECT_EQ(error, "") << (c.value ? c.value : "unset");
+    else
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+  if (before != nullptr)
+    ::setenv("KAROMETTO_CODEPAGE", kept.c_str(), 1);
+  else
+    ::unsetenv("KAROMETTO_CODEPAGE");
 }
 
 }  // namespace
