@@ -89,4 +89,14 @@ void TInfoListImageReader::ReadRange(TImageRange Range, size_t PieceSize,
   }
 }
 
+size_t TInfoListImageReader::ReadFront(TImageRange& Range, uint8_t* Buffer, size_t Size) {
+  const auto size = static_cast<int64_t>(std::min<uint64_t>(Size, static_cast<uint64_t>(std::max<int64_t>(Range.Length, 0))));
+  if (size == 0) return 0;
+  Stream->SetPosition(Range.Position);
+  Stream->ReadBuffer(Buffer, size);
+  Range.Position += size;
+  Range.Length -= size;
+  return static_cast<size_t>(size);
+}
+
 }  // namespace karometto

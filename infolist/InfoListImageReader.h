@@ -88,6 +88,11 @@ class TInfoListImageReader {
   void ReadRange(TImageRange Range, size_t PieceSize,
                  const std::function<bool(const uint8_t* Data, size_t Size)>& Each);
 
+  // ReadFront() reads the first bytes of Range, at most Size, into Buffer and takes them
+  // off the front of Range; it returns how many it read, 0 when Range is empty. Raises
+  // EReadError when the stream falls short.
+  size_t ReadFront(TImageRange& Range, uint8_t* Buffer, size_t Size);
+
   // WriteView() writes the view Mode of Index (-1 the image, 0..Count-1 a block, Count all
   // data) as TInfoList's Get...View() of a list with Options returns it, piece by piece
   // through the piece-wise writers: it appends to Out and calls Written() after each piece,

@@ -106,6 +106,17 @@ TEST(InfoListImageReader, ReadsBlocksAndCommentsAsTheListHasThem) {
   }
 }
 
+TEST(InfoListImageReader, ReadsTheFrontOfARange) {
+  TImage image({{"abcdefg", "x"}, {"hij", "y"}});
+  TImageRange range = image.Reader.BlockRange(0);
+  uint8_t buffer[4];
+  std::string read;
+  while (const size_t got = image.Reader.ReadFront(range, buffer, sizeof buffer))
+    read.append(reinterpret_cast<const char*>(buffer), got);
+  EXPECT_EQ(read, "abcdefg");
+  EXPECT_EQ(range.Length, 0);
+}
+
 TEST(InfoListImageReader, ReadsAnImageFromTheStreamPosition) {
   TInfoList list;
   MakeInfoList(list, {{"abc", "x"}, {"de", "y"}});
