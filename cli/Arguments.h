@@ -1,4 +1,5 @@
-// Arguments.h: the command line of karometto-cli, parsed against each command's options.
+// Arguments.h: the command line of karometto-cli, parsed against each command's options
+// with getopt_long().
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,16 @@ class EUsage : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// One option a command accepts: "--address" with a value, "--option" without.
+// One option a command accepts: "--address N" (-a) with a value, "--raw" (-r) without.
 struct TOption {
-  const char* Name;
-  bool TakesValue;
+  const char* Name;   // "--address"
+  char Short;         // 'a'
+  const char* Value;  // what the value is called in the help ("N"), nullptr for none
+  const char* Help;   // one line for the help
 };
+
+// Every command also takes this one.
+inline constexpr TOption kHelpOption = {"--help", 'h', nullptr, "show this help and exit"};
 
 struct TArguments {
   std::vector<std::string> Positionals;     // in order; "-" stands for standard input
@@ -35,13 +41,20 @@ struct TArguments {
   }
 };
 
-// ParseArguments() sorts Args into options and positionals. Raises EUsage for an option
-// that is not in Options, an option without its value, or one given twice. "--" ends the
-// options; "--name=value" is accepted as well as "--name value".
-TArguments ParseArguments(std::span<char* const> Args, std::span<const TOption> Options);
+// ParseArguments() sorts the arguments Argv[1..Argc) of a command (Argv[0] is its name)
+// into options and positionals, the options known by their long or short names, before,
+// between or after the positionals: "--address=N", "--address N", "--addr N", "-aN",
+// "-a N", "-ru". "--" ends the options, "-" and negative numbers ("-1") are positionals.
+// Raises EUsage for an option that is not in Options (nor --help), an option without its
+// value or with a value it does not take, and a value given twice.
+TArguments ParseArguments(int Argc, char** Argv, std::span<const TOption> Options);
 
 // ParseInteger() reads a decimal integer (an optional "-", or "0x" then hexadecimal digits)
 // that fits into 32 bits. Raises EUsage naming What otherwise.
 int32_t ParseInteger(const std::string& Text, const char* What);
+
+// ParseCount() reads a count of bytes: a decimal or 0x hexadecimal integer from 0 to
+// 2^63 - 1. Raises EUsage naming What otherwise.
+uint64_t ParseCount(const std::string& Text, const char* What);
 
 }  // namespace karometto::cli

@@ -13,7 +13,7 @@ namespace karometto::cli {
 struct TCommand {
   const char* Name;
   const char* Synopsis;  // the arguments, for the usage lines
-  const char* Summary;   // one line for --help
+  const char* Summary;   // what it does, for the help
   std::span<const TOption> Options;
   size_t MinPositionals;
   size_t MaxPositionals;
@@ -28,7 +28,7 @@ void RunUntext(const TArguments& Args, TOutput& Out);
 void RunDot(const TArguments& Args, TOutput& Out);
 void RunPlain(const TArguments& Args, TOutput& Out);
 
-// The commands over a data file (FileCommands.cpp).
+// The commands over a data file (FileCommands.cpp, Find.cpp).
 void RunLs(const TArguments& Args, TOutput& Out);
 void RunCat(const TArguments& Args, TOutput& Out);
 void RunView(const TArguments& Args, TOutput& Out);
@@ -36,9 +36,6 @@ void RunAdd(const TArguments& Args, TOutput& Out);
 void RunRm(const TArguments& Args, TOutput& Out);
 void RunExport(const TArguments& Args, TOutput& Out);
 void RunImport(const TArguments& Args, TOutput& Out);
-
-// ShowsUtf8() tells whether text of the code page goes out as UTF-8: --utf8 forces it,
-// --raw forbids it, else it does when standard output is a terminal.
-bool ShowsUtf8(const TArguments& Args);
+void RunFind(const TArguments& Args, TOutput& Out);
 
 }  // namespace karometto::cli

@@ -6,80 +6,49 @@
 //           carriage return "\r", so that one block stays one line; other bytes go out as
 //           they are.
 //   cat     the bytes of the block, nothing added.
-//   view    the view as the list makes it. Shown as UTF-8 (a terminal, or --utf8) it ends
-//           with one LF added, so that the prompt starts on a line of its own; raw (--raw,
-//           a pipe, a file) it is the view's bytes alone, so text and dump views feed
-//           untext and undump unchanged.
+//   view    the view as the list makes it. Shown as UTF-8 (a UTF-8 terminal, or --utf8) it
+//           ends with one LF added, so that the prompt starts on a line of its own; raw
+//           (--raw, a pipe, a file) it is the view's bytes alone, so text and dump views
+//           feed untext and undump unchanged.
 //   add     the index of the new block, then LF. Without --comment the comment is empty.
-//   rm, export, import write nothing.
+//   export  the bytes of the block when OUT is "-"; otherwise, like rm and import, nothing.
 //
 // import cuts with the list's own import: blocks of N bytes (N a multiple of 1024 from
 // 1024 to 262144, the only lengths it takes), the last one shorter; a block takes one
 // byte more rather than part a CR from the byte after it or the two bytes of a character.
 // Block k of the input gets the comment "k"; the blocks go after those already there.
 //
-// Every edit loads the whole file, changes the list and saves it under a temporary name
-// that replaces the file only when complete (SaveToFile). A file that is there but is not
-// a whole image is refused by every command and never rewritten: a save would lose what
-// the list could not read. add and import start a new list when FILE does not exist.
+// The commands read only what they show: the image's headers, tables and comments, and
+// the bytes of the blocks asked for, piece by piece (DataFileAccess.h). An edit writes the
+// new image from the old one piece by piece into a temporary file that replaces the file
+// only when complete; add and import start a new list when FILE does not exist.
 #include <cstdint>
-#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DataFileAccess.h"
+#include "cli/Terminal.h"
 #include "datalist/ByteClasses.h"
-#include "infolist/InfoList.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageText.h"
 #include "platform/Exceptions.h"
-#include "platform/FileStream.h"
-#include "platform/MemoryStream.h"
+#include "platform/SafeSave.h"
 
 namespace karometto::cli {
 namespace {
-
-using std::filesystem::path;
 
 // The block lengths that the list's chunked import accepts (TDataList::ImportFromStream).
 constexpr int32_t kChunkUnit = 1024;
 constexpr int32_t kLargestChunk = 256 * kChunkUnit;
 
-// LoadDataFile() loads File, refusing a file that is not a whole image; ForEdit says in
-// the message that the file stays as it is.
-void LoadDataFile(const path& File, TInfoList& List, bool ForEdit = false) {
-  // The stream is closed on return: a save while it is open would be refused as a
-  // conflicting reader.
-  TFileStream stream(File, TFileMode::OpenRead);
-  if (!TInfoList::IsWholeImage(&stream))
-    throw EStreamError("Cannot load data file \"" + File.string() +
-                       "\": it is not a whole data file image (damaged, cut short or another "
-                       "kind of file)" + (ForEdit ? "; left unchanged" : ""));
-  List.LoadFromStream(&stream);
-}
-
-// LoadDataFileIfAny() loads File, or leaves List empty when there is no such file. Every
-// other failure (a folder, no permission) is raised by the load.
-void LoadDataFileIfAny(const path& File, TInfoList& List) {
-  std::error_code error;
-  if (std::filesystem::status(File, error).type() == std::filesystem::file_type::not_found)
-    return;
-  LoadDataFile(File, List, true);
-}
+// The bytes of a block read and written at once.
+constexpr size_t kPieceSize = 1 << 20;
 
 int32_t ParseIndex(const TArguments& Args, size_t Position) {
   return ParseInteger(Args.Positionals[Position], "INDEX");
-}
-
-// WriteOwned() hands a large result to the output without a second copy when it can.
-void WriteOwned(TOutput& Out, std::string&& Text) {
-  if (Out.Buffer().empty())
-    Out.Buffer() = std::move(Text);
-  else
-    Out.Buffer().append(Text);
-  Out.Written();
 }
 
 const char* EscapeOf(uint8_t Byte) {
@@ -114,38 +83,30 @@ void AppendEscaped(std::string& Out, std::string_view Text, const TByteSet& Lead
   Out.append(Text.substr(run));
 }
 
-using TViewFunction = std::string (TInfoList::*)(int32_t, size_t);
-
-struct TViewMode {
+struct TViewName {
   const char* Name;
-  TViewFunction View;
+  TViewMode Mode;
 };
 
-constexpr TViewMode kViewModes[] = {
-    {"text", &TInfoList::GetTextView},
-    {"dump", &TInfoList::GetDumpView},
-    {"binary", &TInfoList::GetBinaryView},
-    {"crystal", &TInfoList::GetCrystalView},
+// The views by the names of the lists' views, and of the filters that write the same.
+constexpr TViewName kViewNames[] = {
+    {"text", TViewMode::Text},       {"dump", TViewMode::Dump},
+    {"binary", TViewMode::Binary},   {"crystal", TViewMode::Crystal},
+    {"dot", TViewMode::Binary},      {"plain", TViewMode::Crystal},
 };
 
-TViewFunction ViewOf(const TArguments& Args) {
+TViewMode ViewOf(const TArguments& Args) {
   const std::string* mode = Args.Value("--mode");
-  if (mode == nullptr) throw EUsage("--mode is required: text, dump, binary or crystal");
-  for (const TViewMode& m : kViewModes)
-    if (*mode == m.Name) return m.View;
-  throw EUsage("unknown --mode \"" + *mode + "\": text, dump, binary or crystal");
+  if (mode == nullptr)
+    throw EUsage("--mode is required: text, dump, binary (or dot) or crystal (or plain)");
+  for (const TViewName& m : kViewNames)
+    if (*mode == m.Name) return m.Mode;
+  throw EUsage("unknown --mode \"" + *mode + "\": text, dump, binary (or dot) or crystal (or plain)");
 }
 
-// The comment arrives in the locale's encoding, taken as UTF-8; the list keeps code page
-// bytes.
 std::string CommentOf(const TArguments& Args) {
   const std::string* comment = Args.Value("--comment");
-  if (comment == nullptr) return {};
-  try {
-    return Utf8ToCodePage(*comment);
-  } catch (const EConvertError& e) {
-    throw EConvertError(std::string("--comment: ") + e.what());
-  }
+  return comment == nullptr ? std::string() : ArgumentText(*comment, "--comment");
 }
 
 int32_t ChunkOf(const TArguments& Args) {
@@ -158,45 +119,43 @@ int32_t ChunkOf(const TArguments& Args) {
   return length;
 }
 
-// ImportInput() cuts Input (a file, or standard input for "-") into blocks of Length bytes
-// as the list's import does: as many blocks as needed, block k commented "k".
-void ImportInput(const std::string& Input, int32_t Length, TInfoList& Into) {
-  if (Input != "-") {
-    Into.ImportFromFile(Input, -1, Length);
-    return;
-  }
-  // The import measures and rewinds its stream, which a pipe cannot do.
-  TInput input(Input);
-  TMemoryStream stream;
-  std::vector<uint8_t> piece(size_t{1} << 20);
-  while (const size_t got = input.Read(piece.data(), piece.size()))
-    stream.WriteBuffer(piece.data(), static_cast<int64_t>(got));
-  Into.ImportFromStream(&stream, -1, Length);
+// CheckBlockIndex() raises the lists' range error unless Index names a block.
+void CheckBlockIndex(TDataFile& File, int32_t Index) { CheckRange(Index, 0, File.Image().Count() - 1); }
+
+// CopyBlock() hands the bytes of block Index to Put piece by piece.
+void CopyBlock(TDataFile& File, int32_t Index, const std::function<void(const uint8_t*, size_t)>& Put) {
+  TInfoListImageReader& image = File.Image();
+  image.ReadRange(image.BlockRange(Index), kPieceSize, [&](const uint8_t* Data, size_t Size) {
+    Put(Data, Size);
+    return true;
+  });
+}
+
+void WriteBlock(TDataFile& File, int32_t Index, TOutput& Out) {
+  CopyBlock(File, Index, [&](const uint8_t* Data, size_t Size) {
+    Out.Buffer().append(reinterpret_cast<const char*>(Data), Size);
+    Out.Written();
+  });
 }
 
 }  // namespace
 
 void RunLs(const TArguments& Args, TOutput& Out) {
-  TInfoList list;
-  LoadDataFile(Args.Positionals[0], list);
+  const auto file = OpenDataFile(Args.Positionals[0]);
+  const TInfoListImageReader& image = file->Image();
   const bool utf8 = ShowsUtf8(Args);
   const TByteSet& leadBytes = SystemLeadBytes();
-  const TDataList& comments = list.Comments();
-  for (int32_t i = 0; i < list.Count(); ++i) {
-    // The comment list's raw bytes: GetBlock() would give binary notation for some.
-    const TDataBlock block = comments.GetData(i);
-    const std::string_view comment(reinterpret_cast<const char*>(block.Data),
-                                   static_cast<size_t>(block.Size));
+  for (int32_t i = 0; i < image.Count(); ++i) {
     std::string& line = Out.Buffer();
     line += std::to_string(i);
     line += '\t';
-    line += std::to_string(list.Storage().BlockSize(i));
+    line += std::to_string(image.BlockSize(i));
     line += '\t';
     // UTF-8 has no trail bytes below 0x80, so after conversion no byte pairs up.
     if (utf8)
-      AppendEscaped(line, CodePageToUtf8(comment), TByteSet());
+      AppendEscaped(line, CodePageToUtf8(image.Comment(i)), TByteSet());
     else
-      AppendEscaped(line, comment, leadBytes);
+      AppendEscaped(line, image.Comment(i), leadBytes);
     line += '\n';
     Out.Written();
   }
@@ -204,73 +163,74 @@ void RunLs(const TArguments& Args, TOutput& Out) {
 
 void RunCat(const TArguments& Args, TOutput& Out) {
   const int32_t index = ParseIndex(Args, 1);
-  TInfoList list;
-  LoadDataFile(Args.Positionals[0], list);
-  const TInfoBlock block = list.GetBlock(index);
-  Out.Write(std::string_view(reinterpret_cast<const char*>(block.Data),
-                             static_cast<size_t>(block.Size)));
+  const auto file = OpenDataFile(Args.Positionals[0]);
+  CheckBlockIndex(*file, index);
+  WriteBlock(*file, index, Out);
 }
 
 void RunView(const TArguments& Args, TOutput& Out) {
-  const TViewFunction view = ViewOf(Args);
+  const TViewMode mode = ViewOf(Args);
   const int32_t index = ParseIndex(Args, 1);
-  TInfoList list;
-  LoadDataFile(Args.Positionals[0], list);
-  std::string text = (list.*view)(index, kNoLimit);
+  const auto file = OpenDataFile(Args.Positionals[0]);
+  TInfoListImageReader& image = file->Image();
   if (!ShowsUtf8(Args)) {
-    WriteOwned(Out, std::move(text));
+    image.WriteView(mode, index, {}, Out.Buffer(), [&] { Out.Written(); });
     return;
   }
-  WriteOwned(Out, CodePageToUtf8(text));
+  std::string text;
+  image.WriteView(mode, index, {}, text, [&] {
+    text.erase(0, AppendCodePageAsUtf8(text, false, Out.Buffer()));
+    Out.Written();
+  });
+  AppendCodePageAsUtf8(text, true, Out.Buffer());
   Out.Write("\n");
 }
 
 void RunAdd(const TArguments& Args, TOutput& Out) {
-  const path file = Args.Positionals[0];
   const std::string* at = Args.Value("--at");
   const std::optional<int32_t> wanted =
       at != nullptr ? std::optional<int32_t>(ParseInteger(*at, "--at")) : std::nullopt;
   const std::string comment = CommentOf(Args);
-  TInfoList list;
-  LoadDataFileIfAny(file, list);
-  const int32_t index = wanted.value_or(list.Count());
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], true);
+  const int32_t count = file->Image().Count();
+  const int32_t index = wanted.value_or(count);
   // Checked before the input is read, so a wrong index does not wait for a terminal.
-  CheckRange(index, 0, list.Count());
-  std::string bytes;
-  TInput(Args.Positionals.size() > 1 ? Args.Positionals[1] : "-").ReadAll(bytes);
-  if (bytes.size() > static_cast<size_t>(INT32_MAX))
-    RaiseCapacityError(list.Size(), static_cast<int64_t>(bytes.size()));
-  list.InsertData(index, {reinterpret_cast<uint8_t*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()), comment});
-  list.SaveToFile(file);
+  CheckRange(index, 0, count);
+  TInput input(Args.Positionals.size() > 1 ? Args.Positionals[1] : "-");
+  const std::unique_ptr<TStream> bytes = input.Stream();
+  SaveDataFile(*file, InsertSplice(index, bytes->Size(), comment, *bytes));
   Out.Write(std::to_string(index) + "\n");
 }
 
 void RunRm(const TArguments& Args, TOutput&) {
-  const path file = Args.Positionals[0];
   const int32_t index = ParseIndex(Args, 1);
-  TInfoList list;
-  LoadDataFile(file, list, true);
-  list.Delete(index);
-  list.SaveToFile(file);
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], false);
+  CheckBlockIndex(*file, index);
+  SaveDataFile(*file, RemoveSplice(index));
 }
 
-void RunExport(const TArguments& Args, TOutput&) {
+void RunExport(const TArguments& Args, TOutput& Out) {
   const int32_t index = ParseIndex(Args, 1);
-  TInfoList list;
-  LoadDataFile(Args.Positionals[0], list);
-  list.SaveDataToFile(index, Args.Positionals[2]);
+  const auto file = OpenDataFile(Args.Positionals[0]);
+  CheckBlockIndex(*file, index);
+  const std::string& output = Args.Positionals[2];
+  if (output == "-") {
+    WriteBlock(*file, index, Out);
+    return;
+  }
+  SaveFileSafely(output, [&](TStream& Into) {
+    CopyBlock(*file, index, [&](const uint8_t* Data, size_t Size) {
+      Into.WriteBuffer(Data, static_cast<int64_t>(Size));
+    });
+  });
 }
 
 void RunImport(const TArguments& Args, TOutput&) {
-  const path file = Args.Positionals[0];
   const int32_t length = ChunkOf(Args);
-  TInfoList list;
-  LoadDataFileIfAny(file, list);
-  TInfoList imported;
-  ImportInput(Args.Positionals[1], length, imported);
-  list.AddList(&imported);
-  list.SaveToFile(file);
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], true);
+  TInput input(Args.Positionals[1]);
+  const std::unique_ptr<TStream> bytes = input.Stream();
+  SaveDataFile(*file, ImportSplice(file->Image().Count(), *bytes, length));
 }
 
 }  // namespace karometto::cli

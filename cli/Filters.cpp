@@ -1,9 +1,11 @@
 // The filters: one conversion of the library each, over a file or standard input, read
-// and converted in pieces so that memory stays small whatever the input's size.
+// and converted in pieces so that memory stays small whatever the input's size. --skip and
+// --length choose the bytes of the input that go in.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,7 +55,7 @@ class TRereadInput {
     }
     if (Spool >= 0) {
       const ssize_t got = ::read(Spool, Buffer, Size);
-      if (got < 0) throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
+      if (got < 0) throw EReadError(FileErrorText("Cannot read the temporary copy of", In.Name(), errno));
       if (got > 0) return static_cast<size_t>(got);
       ::close(Spool);
       Spool = -1;
@@ -66,7 +68,7 @@ class TRereadInput {
     Again = true;
     if (Seekable && !In.Rewind()) throw EReadError("Cannot read \"" + In.Name() + "\" again");
     if (Spool >= 0 && ::lseek(Spool, 0, SEEK_SET) != 0)
-      throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
+      throw EReadError(FileErrorText("Cannot read the temporary copy of", In.Name(), errno));
   }
 
  private:
@@ -77,19 +79,10 @@ class TRereadInput {
       const ssize_t put = ::write(Spool, Data, Size);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0)
-        throw EWriteError("Cannot keep a temporary copy of", In.Name(), errno);
+        throw EWriteError(FileErrorText("Cannot keep a temporary copy of", In.Name(), errno));
       Data += put;
       Size -= static_cast<size_t>(put);
     }
-  }
-
-  static int OpenSpool() {
-    const char* folder = std::getenv("TMPDIR");
-    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) throw EFCreateError("Cannot create a temporary file in", pattern, errno);
-    ::unlink(pattern.c_str());  // gone with the descriptor
-    return fd;
   }
 
   TInput& In;
@@ -98,41 +91,59 @@ class TRereadInput {
   int Spool = -1;  // the temporary copy of a pipe
 };
 
-// ParseAddress() reads a start address: -2147483648..4294967295, decimal or 0x hexadecimal.
-int32_t ParseAddress(const std::string& Text) {
-  const bool hex = Text.size() > 2 && Text[0] == '0' && (Text[1] == 'x' || Text[1] == 'X');
-  if (hex && Text.size() <= 10) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(Text.c_str() + 2, &end, 16);
-    if (*end == '\0' && Text[2] != '-' && Text[2] != '+' && Text[2] != ' ')
-      return static_cast<int32_t>(static_cast<uint32_t>(value));
-  }
-  if (!hex && !Text.empty() && Text[0] != '-' && Text.size() == 10) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(Text.c_str(), &end, 10);
-    if (*end == '\0' && value <= UINT32_MAX) return static_cast<int32_t>(static_cast<uint32_t>(value));
-  }
-  return ParseInteger(Text, "--address");
+// ParseAddress() reads an address: 0 to 2^63 - 1, decimal or 0x hexadecimal, or a negative
+// 32-bit number, taken as its unsigned 32-bit value as the lists' dumps take it.
+uint64_t ParseAddress(const std::string& Text) {
+  if (!Text.empty() && Text[0] == '-')
+    return static_cast<uint32_t>(ParseInteger(Text, "--address"));
+  return ParseCount(Text, "--address");
+}
+
+// OpenInput() opens the input named in Args with the bytes that --skip and --length choose.
+void OpenInput(const TArguments& Args, TInput& Input) {
+  const std::string* skip = Args.Value("--skip");
+  const std::string* length = Args.Value("--length");
+  if (skip != nullptr || length != nullptr)
+    Input.Select(skip ? ParseCount(*skip, "--skip") : 0,
+                 length ? ParseCount(*length, "--length") : UINT64_MAX);
 }
 
 // Filter() puts the whole input named in Args through Converter into Out.
-void Filter(const TArguments& Args, TRunConverter&& Converter, TOutput& Out) {
+void Filter(const TArguments& Args, TRunConverter& Converter, TOutput& Out) {
   TInput input(InputName(Args));
+  OpenInput(Args, input);
   Pump(input, Converter, Out);
+}
+
+// StoppedReading() writes out what a reader that stopped early has read, then raises the
+// error that says where it stopped.
+[[noreturn]] void StoppedReading(TOutput& Out, const std::string& Where) {
+  Out.Flush();
+  throw EReadError("stopped reading at " + Where);
 }
 
 }  // namespace
 
 void RunDump(const TArguments& Args, TOutput& Out) {
+  // The address column starts at the first byte shown, and keeps counting past 4 GiB.
   const std::string* address = Args.Value("--address");
-  Filter(Args, TDumpWriter(address ? ParseAddress(*address) : 0), Out);
+  const std::string* skip = Args.Value("--skip");
+  const uint64_t start = address ? ParseAddress(*address) : skip ? ParseCount(*skip, "--skip") : 0;
+  TDumpWriter writer(start, TDumpAddresses::Widen);
+  Filter(Args, writer, Out);
 }
 
-void RunUndump(const TArguments& Args, TOutput& Out) { Filter(Args, TDumpReader(), Out); }
+void RunUndump(const TArguments& Args, TOutput& Out) {
+  TDumpLineReader reader;
+  Filter(Args, reader, Out);
+  const TDumpLineReader::TStop& stop = reader.Stop();
+  if (stop.Line != 0) StoppedReading(Out, "line " + std::to_string(stop.Line) + ": " + stop.Why);
+}
 
 void RunText(const TArguments& Args, TOutput& Out) {
   const bool option = Args.Has("--option");
   TInput input(InputName(Args));
+  OpenInput(Args, input);
   TRereadInput twice(input);
   // The first byte that the run form spells out decides the form: read up to it first.
   TRunByteFinder finder(option);
@@ -153,9 +164,11 @@ void RunText(const TArguments& Args, TOutput& Out) {
 
 void RunUntext(const TArguments& Args, TOutput& Out) {
   TInput input(InputName(Args));
+  OpenInput(Args, input);
   TRereadInput twice(input);
   // Only a text that is well-formed to its end is read as notation; any other is taken
-  // as it is, so the first reading checks it all.
+  // as it is, so the first reading checks it all. A text that was notation up to a run
+  // that it ends in was cut short: what it holds is written, and where it ends is told.
   TTextReader check;
   std::vector<uint8_t> piece(kPieceSize);
   std::string scratch;
@@ -165,9 +178,26 @@ void RunUntext(const TArguments& Args, TOutput& Out) {
   }
   check.Finish(scratch);
   twice.ReadAgain();
-  if (check.WellFormed()) {
+  if (check.WellFormed() || check.EndsInRun()) {
+    // The second reading counts the lines up to the mark that opens the last run.
+    const int64_t mark = check.EndsInRun() ? check.OpenedAt() : 0;
+    int64_t at = 0, line = 1, lineStart = 0;
     TTextReader reader;
-    Pump(twice, reader, Out);
+    while (const size_t got = twice.Read(piece.data(), piece.size())) {
+      for (int64_t i = at; i < std::min(at + static_cast<int64_t>(got), mark); ++i)
+        if (piece[static_cast<size_t>(i - at)] == '\n') {
+          ++line;
+          lineStart = i + 1;
+        }
+      at += static_cast<int64_t>(got);
+      reader.Write(piece.data(), got, Out.Buffer());
+      Out.Written();
+    }
+    reader.Finish(Out.Buffer());
+    if (check.EndsInRun())
+      StoppedReading(Out, "the end of the input, inside the binary run that the \"~\" at line " +
+                              std::to_string(line) + ", column " + std::to_string(mark - lineStart + 1) +
+                              " opens (the input was cut short?)");
     return;
   }
   while (const size_t got = twice.Read(piece.data(), piece.size())) {
@@ -176,14 +206,14 @@ void RunUntext(const TArguments& Args, TOutput& Out) {
   }
 }
 
-void RunDot(const TArguments& Args, TOutput& Out) { Filter(Args, TDotTextWriter(), Out); }
+void RunDot(const TArguments& Args, TOutput& Out) {
+  TDotTextWriter writer;
+  Filter(Args, writer, Out);
+}
 
-void RunPlain(const TArguments& Args, TOutput& Out) { Filter(Args, TPlainTextWriter(), Out); }
-
-bool ShowsUtf8(const TArguments& Args) {
-  if (Args.Has("--raw")) return false;
-  if (Args.Has("--utf8")) return true;
-  return TOutput::IsTerminal();
+void RunPlain(const TArguments& Args, TOutput& Out) {
+  TPlainTextWriter writer;
+  Filter(Args, writer, Out);
 }
 
 }  // namespace karometto::cli

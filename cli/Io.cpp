@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -28,29 +31,69 @@ TInput::~TInput() {
   if (Owned) ::close(Fd);
 }
 
-size_t TInput::Read(uint8_t* Buffer, size_t Size) {
-  for (;;) {
-    const ssize_t got = ::read(Fd, Buffer, Size);
-    if (got >= 0) return static_cast<size_t>(got);
-    if (errno != EINTR) throw EReadError("Cannot read", FName, errno);
+void TInput::Select(uint64_t Skip, uint64_t Bytes) {
+  struct stat info {};
+  const bool seekable = Start >= 0 && ::fstat(Fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (seekable && Skip > 0) {
+    const off_t at = ::lseek(Fd, static_cast<off_t>(Skip), SEEK_CUR);
+    if (at < 0) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    Start = at;
+  } else {
+    std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(Skip, 256 << 10)));
+    for (uint64_t left = Skip; left > 0;) {
+      const size_t got = Read(piece.data(), static_cast<size_t>(std::min<uint64_t>(left, piece.size())));
+      if (got == 0) break;
+      left -= got;
+    }
   }
+  Length = Left = Bytes;
 }
 
-void TInput::ReadAll(std::string& Out) {
-  constexpr size_t kStep = 1 << 20;
+size_t TInput::Read(uint8_t* Buffer, size_t Size) {
+  Size = static_cast<size_t>(std::min<uint64_t>(Size, Left));
+  if (Size == 0) return 0;
   for (;;) {
-    const size_t old = Out.size();
-    Out.resize(old + kStep);
-    const size_t got = Read(reinterpret_cast<uint8_t*>(Out.data() + old), kStep);
-    Out.resize(old + got);
-    if (got == 0) return;
+    const ssize_t got = ::read(Fd, Buffer, Size);
+    if (got >= 0) {
+      Left -= static_cast<uint64_t>(got);
+      return static_cast<size_t>(got);
+    }
+    if (errno != EINTR) throw EReadError(FileErrorText("Cannot read", FName, errno));
   }
 }
 
 bool TInput::Rewind() {
   struct stat info {};
   if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  return Start >= 0 && ::lseek(Fd, Start, SEEK_SET) == Start;
+  if (Start < 0 || ::lseek(Fd, Start, SEEK_SET) != Start) return false;
+  Left = Length;
+  return true;
+}
+
+std::unique_ptr<TStream> TInput::Stream() {
+  struct stat info {};
+  const bool wholeFile = Start == 0 && Length == UINT64_MAX && ::fstat(Fd, &info) == 0 &&
+                         S_ISREG(info.st_mode);
+  if (wholeFile) {
+    const int fd = ::dup(Fd);
+    if (fd < 0) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    return std::make_unique<TFileStream>(fd, FName);
+  }
+  auto spool = std::make_unique<TFileStream>(OpenSpool(), "a temporary copy of " + FName);
+  std::vector<uint8_t> piece(1 << 20);
+  while (const size_t got = Read(piece.data(), piece.size()))
+    spool->WriteBuffer(piece.data(), static_cast<int64_t>(got));
+  spool->SetPosition(0);
+  return spool;
+}
+
+int OpenSpool() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw EFCreateError(FileErrorText("Cannot create a temporary file in", pattern, errno));
+  ::unlink(pattern.c_str());  // gone with the descriptor
+  return fd;
 }
 
 TOutput::~TOutput() {
@@ -69,7 +112,7 @@ void TOutput::Flush() {
       if (errno == EINTR) continue;
       const int error = errno;
       Pending.clear();
-      throw EWriteError("Cannot write", "standard output", error);
+      throw EWriteError(FileErrorText("Cannot write", "standard output", error));
     }
     at += put;
     left -= static_cast<size_t>(put);

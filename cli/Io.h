@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/Stream.h"
 
 namespace karometto::cli {
 
@@ -18,16 +21,23 @@ class TInput {
   TInput(const TInput&) = delete;
   TInput& operator=(const TInput&) = delete;
 
+  // Select() makes the input begin at its byte Skip (seeking where it can, reading past
+  // the bytes of a pipe) and end after at most Length bytes from there. Raises EReadError.
+  void Select(uint64_t Skip, uint64_t Length);
+
   // Read() fills Buffer with up to Size bytes; 0 only at the end of the input. Raises
   // EReadError naming the input.
   size_t Read(uint8_t* Buffer, size_t Size);
 
-  // ReadAll() appends the rest of the input to Out.
-  void ReadAll(std::string& Out);
-
-  // Rewind() goes back to the start for a second pass; false when the input cannot seek
-  // (a pipe, a terminal).
+  // Rewind() goes back to the start (as Select() set it) for a second pass; false when the
+  // input cannot seek (a pipe, a terminal).
   bool Rewind();
+
+  // Stream() gives the rest of the input as a seekable stream of its own, at its position
+  // 0: the file itself when the input is a whole regular file, else a copy of what is left
+  // of the input in an unnamed temporary file. Raises EReadError, or EWriteError when the
+  // copy cannot be made.
+  std::unique_ptr<TStream> Stream();
 
   // The name to show in messages: the path, or "standard input".
   const std::string& Name() const { return FName; }
@@ -35,9 +45,15 @@ class TInput {
  private:
   int Fd;
   bool Owned;
-  long long Start = 0;  // where reading began, for Rewind()
+  long long Start = 0;       // where reading began, for Rewind(); -1 where it cannot seek
+  uint64_t Length = UINT64_MAX;  // the bytes that Select() allows
+  uint64_t Left = UINT64_MAX;    // the bytes of them not read yet
   std::string FName;
 };
+
+// OpenSpool() creates an unnamed temporary file (in $TMPDIR, else /tmp), gone when its
+// descriptor is closed. Raises EFCreateError.
+int OpenSpool();
 
 // TOutput collects output and writes it to standard output in large pieces.
 class TOutput {

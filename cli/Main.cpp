@@ -1,81 +1,179 @@
 // karometto-cli: the notations of the block lists as filters, and the viewer's data file
 // from the command line.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/Terminal.h"
+#include "platform/CodePageText.h"
+
+#ifndef KAROMETTO_VERSION
+#define KAROMETTO_VERSION "unknown"
+#endif
 
 namespace karometto::cli {
 namespace {
 
-constexpr TOption kNone[] = {{"--help", false}};
-constexpr TOption kDumpOptions[] = {{"--help", false}, {"--address", true}};
-constexpr TOption kTextOptions[] = {{"--help", false}, {"--option", false}};
-constexpr TOption kShowOptions[] = {{"--help", false}, {"--raw", false}, {"--utf8", false}};
+constexpr TOption kSkip = {"--skip", 's', "N", "start at byte N of the input"};
+constexpr TOption kLength = {"--length", 'n', "N", "read at most N bytes from there"};
+constexpr TOption kRaw = {"--raw", 'r', nullptr, "comments and views as the code page's bytes"};
+constexpr TOption kUtf8 = {"--utf8", 'u', nullptr, "comments and views as UTF-8"};
+
+constexpr TOption kFilterOptions[] = {kSkip, kLength};
+constexpr TOption kDumpOptions[] = {
+    {"--address", 'a', "N", "the address of the first byte shown (default: the skip, or 0)"},
+    kSkip, kLength};
+constexpr TOption kTextOptions[] = {
+    {"--option", 'o', nullptr, "spell out the bytes below 0x20 as well (TAB, LF, CR, ...)"},
+    kSkip, kLength};
+constexpr TOption kShowOptions[] = {kRaw, kUtf8};
 constexpr TOption kViewOptions[] = {
-    {"--help", false}, {"--raw", false}, {"--utf8", false}, {"--mode", true}};
-constexpr TOption kAddOptions[] = {{"--help", false}, {"--comment", true}, {"--at", true}};
-constexpr TOption kImportOptions[] = {{"--help", false}, {"--chunk", true}};
+    {"--mode", 'm', "MODE", "text, dump, binary (or dot) or crystal (or plain)"}, kRaw, kUtf8};
+constexpr TOption kAddOptions[] = {
+    {"--comment", 'c', "TEXT", "the block's comment (default: none)"},
+    {"--at", 'a', "INDEX", "put the block before block INDEX (default: at the end)"}};
+constexpr TOption kImportOptions[] = {
+    {"--chunk", 'c', "N", "the length of the blocks: a multiple of 1024, at most 262144"}};
+constexpr TOption kFindOptions[] = {
+    {"--count", 'c', nullptr, "write the number of matches instead"},
+    {"--first", 'f', nullptr, "stop at the first match"},
+    {"--comment", 'C', nullptr, "search the comments instead of the blocks"}};
+
+constexpr size_t kFilters = 6;  // the first commands below
 
 constexpr TCommand kCommands[] = {
-    {"dump", "[--address N] [INPUT]", "hexadecimal dump of the bytes, 16 to a line", kDumpOptions,
+    {"dump", "[OPTION]... [INPUT]", "hexadecimal dump of the bytes, 16 to a line", kDumpOptions,
      0, 1, RunDump},
-    {"undump", "[INPUT]", "the bytes back from a dump", kNone, 0, 1, RunUndump},
-    {"text", "[--option] [INPUT]",
-     "binary notation: binary bytes as ~HEX~ (--option: bytes below 0x20 too)", kTextOptions, 0,
+    {"undump", "[OPTION]... [INPUT]",
+     "the bytes back from a dump (lines ending in CR LF or LF); a line that is no dump line\n"
+     "stops it with status 1, the bytes before it written",
+     kFilterOptions, 0, 1, RunUndump},
+    {"text", "[OPTION]... [INPUT]", "binary notation: binary bytes as ~HEX~", kTextOptions, 0,
      1, RunText},
-    {"untext", "[INPUT]", "the bytes back from binary notation", kNone, 0, 1, RunUntext},
-    {"dot", "[INPUT]", "dotted text: every binary byte as \".\"", kNone, 0, 1, RunDot},
-    {"plain", "[INPUT]", "plain text: binary runs between text as one blank", kNone, 0, 1,
-     RunPlain},
-    {"ls", "[--raw|--utf8] FILE",
+    {"untext", "[OPTION]... [INPUT]",
+     "the bytes back from binary notation; input that is no notation comes back as it is,\n"
+     "notation cut short inside a ~HEX~ run ends with status 1, the bytes before written",
+     kFilterOptions, 0, 1, RunUntext},
+    {"dot", "[OPTION]... [INPUT]", "dotted text: every binary byte as \".\"", kFilterOptions,
+     0, 1, RunDot},
+    {"plain", "[OPTION]... [INPUT]", "plain text: binary runs between text as one blank",
+     kFilterOptions, 0, 1, RunPlain},
+    {"ls", "[OPTION]... FILE",
      "index, size and comment of every block, tab-separated, one line each\n"
-     "      (in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR)",
+     "(in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR)",
      kShowOptions, 1, 1, RunLs},
-    {"cat", "FILE INDEX", "the bytes of one block", kNone, 2, 2, RunCat},
-    {"view", "[--raw|--utf8] --mode text|dump|binary|crystal FILE INDEX",
+    {"cat", "FILE INDEX", "the bytes of one block", {}, 2, 2, RunCat},
+    {"view", "--mode MODE [OPTION]... FILE INDEX",
      "a view of a block (INDEX -1: the file image; INDEX = count: all blocks);\n"
-     "      as UTF-8 it ends with a line break, raw it is the view's bytes alone",
+     "as UTF-8 it ends with a line break, raw it is the view's bytes alone",
      kViewOptions, 2, 2, RunView},
-    {"add", "[--comment C] [--at INDEX] FILE [INPUT]",
-     "add the input as a block (at the end, or before INDEX) and print its index;\n"
-     "      FILE is created when missing",
+    {"find", "[OPTION]... FILE PATTERN",
+     "INDEX TAB OFFSET of every match of PATTERN (binary notation: ~89504E47~, text, or\n"
+     "both) in the blocks; matches do not overlap and never start on the second byte of a\n"
+     "double-byte character",
+     kFindOptions, 2, 2, RunFind},
+    {"add", "[OPTION]... FILE [INPUT]",
+     "add the input as a block and print its index; FILE is created when missing",
      kAddOptions, 1, 2, RunAdd},
-    {"rm", "FILE INDEX", "remove a block", kNone, 2, 2, RunRm},
-    {"export", "FILE INDEX OUT", "write the bytes of a block to the file OUT", kNone, 3, 3,
-     RunExport},
+    {"rm", "FILE INDEX", "remove a block", {}, 2, 2, RunRm},
+    {"export", "FILE INDEX OUT",
+     "write the bytes of a block to the file OUT, or to standard output when OUT is \"-\"",
+     {}, 3, 3, RunExport},
     {"import", "--chunk N FILE INPUT",
-     "add the input cut into blocks of N bytes (N a multiple of 1024, at most 262144;\n"
-     "      a block keeps a CR with the next byte and a character whole); INPUT - is\n"
-     "      standard input",
+     "add the input cut into blocks of N bytes, block k commented \"k\"; a block keeps a\n"
+     "CR with the next byte and a character whole; INPUT - is standard input",
      kImportOptions, 2, 2, RunImport},
 };
 
-void PrintHelp() {
+const char* const kNotes =
+    "INPUT is a file, or standard input when absent or \"-\"; output goes to standard\n"
+    "output. N is decimal, or hexadecimal after 0x. Every command takes -h, --help.\n"
+    "\n"
+    "Comments and views go out as UTF-8 when standard output is a terminal and the\n"
+    "locale's character set is UTF-8, as the code page's bytes otherwise; --utf8 and --raw\n"
+    "force either. The filters always write bytes. Text given on the command line\n"
+    "(--comment, PATTERN) is taken as UTF-8, or as the code page's bytes where the locale\n"
+    "has another character set than UTF-8 or ASCII.\n"
+    "\n"
+    "Environment:\n"
+    "  KAROMETTO_CODEPAGE  the code page of the bytes: 932 (Shift-JIS, the default), 936,\n"
+    "                      949, 950, or a single-byte one such as 1252; one that the\n"
+    "                      system cannot convert is refused (status 2)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  bad input or a file error (one line on standard error)\n"
+    "  2  bad usage\n";
+
+void AppendOptions(std::string& Text, const TCommand& Command, const char* Indent) {
+  for (const TOption& option : Command.Options) {
+    if (option.Help == nullptr) continue;
+    std::string name = std::string("-") + option.Short + ", " + option.Name;
+    if (option.Value != nullptr) name += std::string("=") + option.Value;
+    name.resize(std::max<size_t>(name.size() + 2, 22), ' ');
+    Text += Indent + name + option.Help + "\n";
+  }
+}
+
+// Summary lines continue with the same indent.
+std::string Indented(const char* Summary, const char* Indent) {
+  std::string out = Indent;
+  for (const char* c = Summary; *c != '\0'; ++c) {
+    out += *c;
+    if (*c == '\n') out += Indent;
+  }
+  return out + "\n";
+}
+
+std::string MainHelp() {
   std::string text =
-      "Usage: karometto-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
+      "Usage: karometto-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+      "  or:  karometto-cli help [COMMAND]\n"
+      "  or:  karometto-cli --help | --version\n"
+      "Show bytes in the notations of karometto's block lists, and read and edit the data\n"
+      "file of its viewer.\n"
       "\n"
-      "Filters (INPUT is a file, or standard input when absent or \"-\"; output goes to\n"
-      "standard output):\n";
-  auto line = [&](const TCommand& c) {
-    text += "  " + std::string(c.Name) + " " + c.Synopsis + "\n      " + c.Summary + "\n";
-  };
-  for (int i = 0; i < 6; ++i) line(kCommands[i]);
-  text +=
-      "\n"
-      "Data files (the viewer's list image, \"Ormel.dat\"); edits replace the file safely:\n";
-  for (size_t i = 6; i < std::size(kCommands); ++i) line(kCommands[i]);
-  text +=
-      "\n"
-      "Comments and views go out as UTF-8 when standard output is a terminal and as the\n"
-      "bytes of the code page otherwise; --utf8 and --raw force either. The filters\n"
-      "always write bytes. The code page is 932 (Shift-JIS) unless KAROMETTO_CODEPAGE says\n"
-      "otherwise.\n"
-      "Exit status: 0 success, 1 bad input or a file error (one line on standard error),\n"
-      "2 bad usage.\n";
-  std::fputs(text.c_str(), stdout);
+      "Filters:\n";
+  for (size_t i = 0; i < std::size(kCommands); ++i) {
+    if (i == kFilters)
+      text +=
+          "\n"
+          "Data files (the viewer's list image, \"Ormel.dat\"); edits replace the file safely:\n";
+    const TCommand& c = kCommands[i];
+    text += "  " + std::string(c.Name) + " " + c.Synopsis + "\n" + Indented(c.Summary, "      ");
+    AppendOptions(text, c, "        ");
+  }
+  return text + "\n" + kNotes;
+}
+
+std::string CommandHelp(const TCommand& Command) {
+  std::string summary = Indented(Command.Summary, "");
+  summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+  std::string text = "Usage: karometto-cli " + std::string(Command.Name) + " " +
+                     Command.Synopsis + "\n" + summary + "\n";
+  AppendOptions(text, Command, "  ");
+  text += "  -h, --help            show this help and exit\n";
+  if (&Command - kCommands < static_cast<ptrdiff_t>(kFilters))
+    text += "\nINPUT is a file, or standard input when absent or \"-\". N is decimal, or\n"
+            "hexadecimal after 0x.\n";
+  return text;
+}
+
+// Print() writes Text to standard output; a failed write is an error (status 1).
+int Print(const std::string& Text) {
+  try {
+    TOutput out;
+    out.Write(Text);
+    out.Flush();
+    return 0;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "karometto-cli: %s\n", e.what());
+    return 1;
+  }
 }
 
 [[noreturn]] void UsageError(const std::string& Message) {
@@ -83,42 +181,44 @@ void PrintHelp() {
   std::exit(2);
 }
 
+const TCommand* CommandNamed(const std::string& Name) {
+  for (const TCommand& c : kCommands)
+    if (Name == c.Name) return &c;
+  UsageError("unknown command \"" + Name + "\"");
+}
+
 int Run(int argc, char** argv) {
+  UseLocale();
   if (argc < 2) UsageError("no command given");
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h" || name == "help") {
-    PrintHelp();
-    return 0;
+  if (name == "--help" || name == "-h") return Print(MainHelp());
+  if (name == "--version" || name == "-V") return Print("karometto-cli " KAROMETTO_VERSION "\n");
+  if (name == "help") {
+    if (argc > 3) UsageError("help takes one command at most");
+    return Print(argc == 3 ? CommandHelp(*CommandNamed(argv[2])) : MainHelp());
   }
-  const TCommand* command = nullptr;
-  for (const TCommand& c : kCommands)
-    if (name == c.Name) command = &c;
-  if (command == nullptr) UsageError("unknown command \"" + name + "\"");
-  TArguments args;
+  const TCommand& command = *CommandNamed(name);
   try {
-    args = ParseArguments(std::span<char* const>(argv + 2, static_cast<size_t>(argc - 2)),
-                          command->Options);
-    if (args.Has("--help")) {
-      std::printf("Usage: karometto-cli %s %s\n  %s\n", command->Name, command->Synopsis,
-                  command->Summary);
-      return 0;
+    const TArguments args = ParseArguments(argc - 1, argv + 1, command.Options);
+    if (args.Has("--help")) return Print(CommandHelp(command));
+    if (args.Positionals.size() < command.MinPositionals) throw EUsage("too few arguments");
+    if (args.Positionals.size() > command.MaxPositionals) throw EUsage("too many arguments");
+    if (const std::string error = CodePageSettingError(); !error.empty()) {
+      std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, error.c_str());
+      return 2;
     }
-    if (args.Positionals.size() < command->MinPositionals)
-      throw EUsage("too few arguments");
-    if (args.Positionals.size() > command->MaxPositionals)
-      throw EUsage("too many arguments");
     TOutput out;
-    command->Run(args, out);
+    command.Run(args, out);
     out.Flush();
   } catch (const EUsage& e) {
-    std::fprintf(stderr, "karometto-cli %s: %s\nUsage: karometto-cli %s %s\n", command->Name,
-                 e.what(), command->Name, command->Synopsis);
+    std::fprintf(stderr, "karometto-cli %s: %s\nUsage: karometto-cli %s %s\n", command.Name,
+                 e.what(), command.Name, command.Synopsis);
     return 2;
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "karometto-cli %s: out of memory\n", command->Name);
+    std::fprintf(stderr, "karometto-cli %s: out of memory\n", command.Name);
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "karometto-cli %s: %s\n", command->Name, e.what());
+    std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, e.what());
     return 1;
   }
   return 0;

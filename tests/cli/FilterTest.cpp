@@ -5,6 +5,8 @@
 // characters, runs and marks across those piece boundaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,13 @@ constexpr size_t kPiece = 256 << 10;
 
 // ---- The one-shot conversions the filters must agree with ---------------------------
 
+// What a filter must do with an input: write Out and end with Status (1: it stopped
+// reading part way, and says where on standard error).
+struct TExpected {
+  std::string Out;
+  int Status = 0;
+};
+
 std::string Undumped(const std::string& Dump) {
   TDataBlock block = DumpToData(Dump);
   std::string bytes = BytesOf(block);
@@ -48,27 +57,60 @@ std::string Untexted(const std::string& Text) {
   return bytes;
 }
 
-// One way to call a filter: the command with its options, and the library function that
-// gives its output for a whole input.
-struct TFilter {
-  std::vector<std::string> Args;
-  std::function<std::string(const std::string&)> OneShot;
-};
-
-TFilter DumpAt(std::vector<std::string> Args, int32_t Address) {
-  return {std::move(Args),
-          [Address](const std::string& x) { return DataToDump(BlockOf(x), Address); }};
+// undump reads line by line, both line ends alike, and stops at a line it cannot read.
+TExpected UndumpModel(const std::string& Text) {
+  TDumpLineReader reader;
+  TExpected expected;
+  reader.Write(Text, expected.Out);
+  reader.Finish(expected.Out);
+  expected.Status = reader.Stop().Line != 0 ? 1 : 0;
+  return expected;
 }
 
-const TFilter kUndump = {{"undump"}, Undumped};
+// untext reads notation as TextToData() does; notation cut short inside a run gives what
+// it holds, and status 1.
+TExpected UntextModel(const std::string& Text) {
+  TTextReader reader;
+  TExpected expected;
+  reader.Write(Text, expected.Out);
+  reader.Finish(expected.Out);
+  if (reader.EndsInRun()) return {expected.Out, 1};
+  return {Untexted(Text), 0};
+}
+
+// The dump of the tool keeps counting its addresses past 4 GiB.
+std::string WideDump(const std::string& Bytes, uint64_t Address) {
+  TDumpWriter writer(Address, TDumpAddresses::Widen);
+  std::string out;
+  writer.Write(Bytes, out);
+  writer.Finish(out);
+  return out;
+}
+
+// One way to call a filter: the command with its options, and what it must do.
+struct TFilter {
+  std::vector<std::string> Args;
+  std::function<TExpected(const std::string&)> Model;
+};
+
+TFilter DumpAt(std::vector<std::string> Args, uint64_t Address) {
+  return {std::move(Args), [Address](const std::string& x) { return TExpected{WideDump(x, Address)}; }};
+}
+
+template <class F>
+std::function<TExpected(const std::string&)> Succeeding(F Conversion) {
+  return [Conversion](const std::string& x) { return TExpected{Conversion(x)}; };
+}
+
+const TFilter kUndump = {{"undump"}, UndumpModel};
 const TFilter kText = {{"text"},
-                       [](const std::string& x) { return DataToText(BlockOf(x), false); }};
+                       Succeeding([](const std::string& x) { return DataToText(BlockOf(x), false); })};
 const TFilter kTextOption = {{"text", "--option"},
-                             [](const std::string& x) { return DataToText(BlockOf(x), true); }};
-const TFilter kUntext = {{"untext"}, Untexted};
-const TFilter kDot = {{"dot"}, [](const std::string& x) { return DataToDotText(BlockOf(x)); }};
+                             Succeeding([](const std::string& x) { return DataToText(BlockOf(x), true); })};
+const TFilter kUntext = {{"untext"}, UntextModel};
+const TFilter kDot = {{"dot"}, Succeeding([](const std::string& x) { return DataToDotText(BlockOf(x)); })};
 const TFilter kPlain = {{"plain"},
-                        [](const std::string& x) { return DataToPlainText(BlockOf(x)); }};
+                        Succeeding([](const std::string& x) { return DataToPlainText(BlockOf(x)); })};
 
 // Every filter once, dump at a start address that moves the piece boundaries off the
 // line starts.
@@ -255,14 +297,25 @@ class FilterTest : public ::testing::Test {
   // ExpectOutput() checks a successful run that wrote Expected.
   static void ExpectOutput(const TCliResult& Result, const std::string& Expected,
                            const std::string& Why) {
-    EXPECT_EQ(Result.Status, 0) << Why << ": " << Result.Err;
-    EXPECT_EQ(Result.Err, "") << Why;
-    if (Result.Out.size() < 4096 && Expected.size() < 4096)
-      EXPECT_EQ(Result.Out, Expected) << Why;
+    ExpectRun(Result, {Expected, 0}, Why);
+  }
+
+  // ExpectRun() checks a run that wrote Expected.Out and ended with Expected.Status; one
+  // that stopped reading says where on one line of standard error.
+  static void ExpectRun(const TCliResult& Result, const TExpected& Expected, const std::string& Why) {
+    EXPECT_EQ(Result.Status, Expected.Status) << Why << ": " << Result.Err;
+    if (Expected.Status == 0) {
+      EXPECT_EQ(Result.Err, "") << Why;
+    } else {
+      EXPECT_NE(Result.Err.find(": stopped reading at "), std::string::npos) << Why << ": " << Result.Err;
+      EXPECT_EQ(Result.Err.find('\n'), Result.Err.size() - 1) << Why << ": " << Result.Err;
+    }
+    if (Result.Out.size() < 4096 && Expected.Out.size() < 4096)
+      EXPECT_EQ(Result.Out, Expected.Out) << Why;
     else  // too long to print: where they part
-      EXPECT_TRUE(Result.Out == Expected)
-          << Why << ": " << Result.Out.size() << " bytes instead of " << Expected.size()
-          << ", the first difference at " << FirstDifference(Result.Out, Expected);
+      EXPECT_TRUE(Result.Out == Expected.Out)
+          << Why << ": " << Result.Out.size() << " bytes instead of " << Expected.Out.size()
+          << ", the first difference at " << FirstDifference(Result.Out, Expected.Out);
   }
 
   static size_t FirstDifference(const std::string& A, const std::string& B) {
@@ -279,18 +332,21 @@ TEST_F(FilterTest, EveryFilterWritesItsOneShotConversion) {
   const size_t plainFilters = filters.size();
   filters.push_back(DumpAt({"dump", "--address", "0"}, 0));
   filters.push_back(DumpAt({"dump", "--address", "0x7FFFFFF9"}, 0x7FFFFFF9));
-  // The largest addresses are taken as unsigned 32-bit numbers, and so is a negative one.
-  filters.push_back(DumpAt({"dump", "--address=4294967290"}, static_cast<int32_t>(4294967290u)));
-  filters.push_back(DumpAt({"dump", "--address", "-3"}, -3));
+  // Addresses keep counting past 32 bits; a negative one is taken as its unsigned 32-bit
+  // value, as the lists take it.
+  filters.push_back(DumpAt({"dump", "--address=4294967290"}, 4294967290u));
+  filters.push_back(DumpAt({"dump", "--address", "-3"}, 0xFFFFFFFD));
+  filters.push_back(DumpAt({"dump", "-a", "0x1FFFFFFFF"}, 0x1FFFFFFFF));
+  filters.push_back(DumpAt({"dump", "--address", "4294967296"}, 4294967296));
   for (size_t f = 0; f < filters.size(); ++f) {
     const TFilter& filter = filters[f];
     for (const TInput& input : SmallInputs()) {
       const std::string why = Joined(filter.Args) + ", " + input.Why;
-      const std::string expected = filter.OneShot(input.Bytes);
-      ExpectOutput(FromFile(filter.Args, input.Bytes), expected, why + " (a file)");
+      const TExpected expected = filter.Model(input.Bytes);
+      ExpectRun(FromFile(filter.Args, input.Bytes), expected, why + " (a file)");
       if (f < plainFilters)  // the other addresses change nothing in the reading
-        ExpectOutput(RunCli(Dir.Path(), filter.Args, input.Bytes), expected,
-                     why + " (standard input)");
+        ExpectRun(RunCli(Dir.Path(), filter.Args, input.Bytes), expected,
+                  why + " (standard input)");
     }
   }
 }
@@ -300,7 +356,7 @@ TEST_F(FilterTest, PiecesGiveTheOneShotConversion) {
     ASSERT_GT(input.Bytes.size(), kPiece) << input.Why;
     for (const TFilter& filter : EveryFilter()) {
       const std::string why = Joined(filter.Args) + ", " + input.Why;
-      ExpectOutput(FromFile(filter.Args, input.Bytes), filter.OneShot(input.Bytes), why);
+      ExpectRun(FromFile(filter.Args, input.Bytes), filter.Model(input.Bytes), why);
     }
   }
 }
@@ -360,14 +416,14 @@ TEST_F(FilterTest, PipedInputGivesTheFileResult) {
   };
   for (const auto& c : kCases) {
     const std::string why = Joined(c.filter.Args) + ", " + c.input.Why;
-    const std::string expected = c.filter.OneShot(c.input.Bytes);
-    ExpectOutput(FromFile(c.filter.Args, c.input.Bytes), expected, why + " (a file)");
-    ExpectOutput(RunCliPiped(Dir.Path(), c.filter.Args, c.input.Bytes, 4093), expected,
-                 why + " (a pipe)");
+    const TExpected expected = c.filter.Model(c.input.Bytes);
+    ExpectRun(FromFile(c.filter.Args, c.input.Bytes), expected, why + " (a file)");
+    ExpectRun(RunCliPiped(Dir.Path(), c.filter.Args, c.input.Bytes, 4093), expected,
+              why + " (a pipe)");
     std::vector<std::string> dash = c.filter.Args;
     dash.push_back("-");
-    ExpectOutput(RunCliPiped(Dir.Path(), dash, c.input.Bytes, 65537), expected,
-                 why + " (a pipe named \"-\")");
+    ExpectRun(RunCliPiped(Dir.Path(), dash, c.input.Bytes, 65537), expected,
+              why + " (a pipe named \"-\")");
   }
 }
 
@@ -403,7 +459,7 @@ TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
   };
   for (const auto& c : kCases) {
     const std::string why = Joined(c.filter.Args) + ", " + c.why;
-    ASSERT_EQ(c.filter.OneShot(c.input), c.out) << why;
+    ASSERT_EQ(c.filter.Model(c.input).Out, c.out) << why;
     ExpectOutput(FromFile(c.filter.Args, c.input), c.out, why + " (a file)");
     ExpectOutput(RunCli(Dir.Path(), c.filter.Args, c.input), c.out,
                  why + " (standard input from a file)");
@@ -411,7 +467,7 @@ TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
   }
 }
 
-// Notation that is not well-formed to its end is taken as it is, whole.
+// Notation that is not well-formed is taken as it is, whole.
 TEST_F(FilterTest, IllFormedNotationComesBackUnchanged) {
   const std::string longNotation = LargeInputs()[8].Bytes;
   ASSERT_NE(Untexted(longNotation), longNotation) << "the long text must be well-formed";
@@ -421,13 +477,11 @@ TEST_F(FilterTest, IllFormedNotationComesBackUnchanged) {
   } kCases[] = {
       {"ab~414~cd", "an odd number of digits"},
       {"ab~4~", "one digit"},
-      {"ab~41", "a mark never closed"},
-      {"~41~~", "a last mark never closed"},
+      {"ab~41", "a mark never closed, and no pair of marks before it"},
       {"~4G~", "a digit that is no hexadecimal digit"},
       {"~ 41~", "a blank between the marks"},
       {"\x81~41~", "a \"~\" taken into a double-byte character leaves one unclosed"},
-      {longNotation + "~4", "the only defect at the end of a long text"},
-      {longNotation + "~", "an unclosed mark at the end of a long text"},
+      {longNotation + "~4G", "a mark at the end of a long text, then no digits"},
       {"~4G~" + longNotation, "the only defect at the start of a long text"},
   };
   for (const auto& c : kCases) {
@@ -438,37 +492,97 @@ TEST_F(FilterTest, IllFormedNotationComesBackUnchanged) {
   }
 }
 
-// A dump is read up to its first damaged line; the bytes read before it stay.
-TEST_F(FilterTest, UndumpKeepsTheBytesBeforeADamagedLine) {
+// Notation that ends inside a run, as a pipe that broke off leaves it, is not taken as
+// text: untext writes what it holds and says where the run began.
+TEST_F(FilterTest, UntextSaysWhereNotationIsCutShort) {
+  const std::string longNotation = LargeInputs()[8].Bytes;
+  const std::string longBytes = Untexted(longNotation);
+  const size_t lastBreak = longNotation.rfind('\n');
+  const std::string longEnd =
+      "line " + std::to_string(std::count(longNotation.begin(), longNotation.end(), '\n') + 1) +
+      ", column " + std::to_string(longNotation.size() - (lastBreak == std::string::npos ? 0 : lastBreak + 1) + 1);
+  const struct {
+    std::string input;
+    std::string out;
+    std::string where;  // part of the message
+    const char* why;
+  } kCases[] = {
+      {"~41~~", "A", "line 1, column 5", "a last mark never closed"},
+      {"a~41~\r\nb~42434", "aA\r\nbBC", "line 2, column 2", "cut inside a pair, on the second line"},
+      {longNotation + "~4", longBytes, longEnd, "the end of a long text"},
+      {longNotation + "~", longBytes, longEnd, "a mark at the end of a long text"},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(UntextModel(c.input).Out, c.out) << c.why;
+    for (const bool piped : {false, true}) {
+      const TCliResult result = piped ? RunCliPiped(Dir.Path(), {"untext"}, c.input, 8191)
+                                      : FromFile({"untext"}, c.input);
+      const std::string why = std::string(c.why) + (piped ? " (a pipe)" : " (a file)");
+      ExpectRun(result, {c.out, 1}, why);
+      EXPECT_NE(result.Err.find("inside the binary run that the \"~\" at " + c.where), std::string::npos)
+          << why << ": " << result.Err;
+    }
+  }
+}
+
+// A dump is read line by line, whatever ends its lines, up to its first line that is no
+// dump line; the bytes read before it are written, and the status and message tell.
+TEST_F(FilterTest, UndumpReadsEveryLineEndAndStopsAtALineItCannotRead) {
   const std::string small = RandomBytes(100, 8);
   const std::string dump = DataToDump(BlockOf(small), 0);
   const std::string big = RandomBytes(100 << 10, 9);
   const std::string bigDump = DataToDump(BlockOf(big), 0);
-  // Line 4000 starts after the first piece of the dump.
-  const size_t lateLine = 4000 * kDumpLineLength;
+  auto lineFeeds = [](std::string Text) {
+    std::string out;
+    for (const char c : Text)
+      if (c != '\r') out += c;
+    return out;
+  };
+  auto lower = [](std::string Text) {
+    for (char& c : Text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return Text;
+  };
   auto damaged = [](std::string Text, size_t At, const std::string& With) {
     return Text.replace(At, With.size(), With);
   };
+  const std::string twentyTwo = "twenty-two bytes here\n";
+  // Line 4000 starts after the first piece of the dump.
+  const size_t lateLine = 4000 * kDumpLineLength;
   const struct {
     std::string input;
-    const std::string& original;
-    size_t wholeLines;  // the lines before the damaged one
+    std::string out;
+    std::string where;  // part of the message, "" when the whole dump is read
     const char* why;
   } kCases[] = {
-      {damaged(dump, 3 * kDumpLineLength + 10, "G"), small, 3, "a digit that is no digit"},
-      {damaged(dump, 3 * kDumpLineLength + 16, "zz"), small, 3, "a later pair damaged"},
-      {dump.substr(0, 3 * kDumpLineLength + 20), small, 3, "a line cut short at the end"},
-      {damaged(bigDump, lateLine + 40, "-Q"), big, 4000, "a damaged line after the first piece"},
-      {bigDump.substr(0, lateLine + 30), big, 4000, "cut short after the first piece"},
+      {lineFeeds(DataToDump(BlockOf(twentyTwo), 0)), twentyTwo, "", "LF line ends: all 22 bytes"},
+      {lineFeeds(bigDump), big, "", "LF line ends across the pieces"},
+      {lower(dump), small, "", "an edited dump with lower-case digits"},
+      {dump + "\r\n\n", small, "", "trailing blank lines"},
+      {dump.substr(0, dump.size() - 2), small, "", "no line break after the last line"},
+      {dump + "garbage\r\n", small, "line 8: \"garbage\" is no dump line", "trailing garbage"},
+      {lineFeeds(dump) + "x\n", small, "line 8: \"x\" is no dump line", "trailing garbage after LF lines"},
+      {damaged(dump, 3 * kDumpLineLength + 10, "G"), small.substr(0, 48),
+       "line 4: \"G", "a digit that is no digit"},
+      {damaged(dump, 3 * kDumpLineLength + 16, "zz"), small.substr(0, 50),
+       "line 4: \"zz\" is no hexadecimal byte", "a later pair damaged"},
+      {dump.substr(0, 3 * kDumpLineLength + 20), small.substr(0, 48),
+       "line 4: the line ends inside its hexadecimal digits", "a line cut in the middle"},
+      {damaged(bigDump, lateLine + 40, "-Q"), big.substr(0, 4000 * 16 + 10),
+       "line 4001: \"-Q\" is no hexadecimal byte", "a damaged line after the first piece"},
+      {bigDump.substr(0, lateLine + 30), big.substr(0, 4000 * 16), "line 4001",
+       "cut short after the first piece"},
+      {"Hello, world.\r\n", "", "line 1: \"Hello, world.\" is no dump line", "no dump at all"},
   };
   for (const auto& c : kCases) {
-    const std::string expected = Undumped(c.input);
-    ASSERT_GE(expected.size(), c.wholeLines * 16) << c.why;
-    ASSERT_LT(expected.size(), (c.wholeLines + 1) * 16) << c.why;
-    ASSERT_EQ(expected, c.original.substr(0, expected.size())) << c.why;
-    ExpectOutput(FromFile({"undump"}, c.input), expected, std::string(c.why) + " (a file)");
-    ExpectOutput(RunCliPiped(Dir.Path(), {"undump"}, c.input, 5000), expected,
-                 std::string(c.why) + " (a pipe)");
+    ASSERT_EQ(UndumpModel(c.input).Out, c.out) << c.why;
+    const TExpected expected{c.out, c.where.empty() ? 0 : 1};
+    for (const bool piped : {false, true}) {
+      const TCliResult result = piped ? RunCliPiped(Dir.Path(), {"undump"}, c.input, 5000)
+                                      : FromFile({"undump"}, c.input);
+      const std::string why = std::string(c.why) + (piped ? " (a pipe)" : " (a file)");
+      ExpectRun(result, expected, why);
+      EXPECT_NE(result.Err.find(c.where), std::string::npos) << why << ": " << result.Err;
+    }
   }
 }
 
@@ -503,8 +617,16 @@ TEST_F(FilterTest, BadArgumentsAndInputsFail) {
       {{"dot", "--option"}, 2, "Usage: karometto-cli dot", "an option of another command"},
       {{"text", "--option=1"}, 2, "Usage: karometto-cli text", "a value for a flag"},
       {{"dump", "--address", "12x", input}, 2, "12x", "an address with a letter after it"},
-      {{"dump", "--address", "0x1FFFFFFFF", input}, 2, "0x1FFFFFFFF", "an address above 32 bits"},
-      {{"dump", "--address", "4294967296", input}, 2, "4294967296", "an address above 32 bits"},
+      {{"dump", "--address", "0x8000000000000000", input}, 2, "0x8000000000000000",
+       "an address above 63 bits"},
+      {{"dump", "--address", "-2147483649", input}, 2, "-2147483649", "a negative address below 32 bits"},
+      {{"dump", "--skip", "-1", input}, 2, "--skip", "a negative skip"},
+      {{"dot", "-n", "ten", input}, 2, "--length", "a length that is no number"},
+      {{"dump", "-x", input}, 2, "unknown option -x", "an unknown short option"},
+      {{"find", "--co", input, "x"}, 2, "option --co is ambiguous (--count, --comment)",
+       "an abbreviation of two options"},
+      {{"dump", "--addr", "0x10", "--skip=1", "-n2", "-", input}, 2, "too many arguments",
+       "abbreviated, attached and separate values"},
       {{"dump", "--address=", input}, 2, "--address", "an empty address"},
       {{"dump", "--address"}, 2, "--address", "an address missing"},
       {{"dump", input, input}, 2, "Usage: karometto-cli dump", "too many arguments"},
