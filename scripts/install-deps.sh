@@ -16,6 +16,7 @@ packages=(
   xvfb xauth                                  # a display for machines without one
   desktop-file-utils                          # the install test validates the desktop entry
   xxd bsdextrautils bc time                    # comparisons in bench/ (xxd, hexdump)
+  help2man                                    # the manual page of karometto-cli
   clang libclang-rt-14-dev llvm-14            # fuzzing with libFuzzer (fuzz/run.sh)
 )
 
