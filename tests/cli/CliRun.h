@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,16 +33,37 @@ struct TCliResult {
 
 namespace cli_run {
 
-// Start() starts the tool with Args and the given file actions and attributes.
+// Environment() is this process's environment with Changes applied: "NAME=value" sets a
+// variable, "NAME" removes it.
+inline std::vector<std::string> Environment(const std::vector<std::string>& Changes) {
+  std::vector<std::string> all;
+  auto nameOf = [](const std::string& Entry) { return Entry.substr(0, Entry.find('=')); };
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (std::none_of(Changes.begin(), Changes.end(),
+                     [&](const std::string& c) { return nameOf(c) == nameOf(entry); }))
+      all.push_back(entry);
+  }
+  for (const std::string& c : Changes)
+    if (c.find('=') != std::string::npos) all.push_back(c);
+  return all;
+}
+
+// Start() starts the tool with Args, the environment changed by Changes, and the given
+// file actions and attributes.
 inline pid_t Start(const std::vector<std::string>& Args, const posix_spawn_file_actions_t* Actions,
-                   const posix_spawnattr_t* Attributes) {
+                   const posix_spawnattr_t* Attributes, const std::vector<std::string>& Changes = {}) {
   std::vector<std::string> all{KAROMETTO_CLI_PATH};
   all.insert(all.end(), Args.begin(), Args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> environment = Environment(Changes);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawn(&pid, KAROMETTO_CLI_PATH, Actions, Attributes, argv.data(), environ) != 0)
+  if (posix_spawn(&pid, KAROMETTO_CLI_PATH, Actions, Attributes, argv.data(), envp.data()) != 0)
     return -1;
   return pid;
 }
@@ -70,18 +92,78 @@ inline TCliResult Finish(pid_t Pid, const std::filesystem::path& Dir) {
 }  // namespace cli_run
 
 // RunCli() runs the tool with Args; Input is its standard input. Output goes through files
-// in Dir (so large outputs never block on a pipe).
+// in Dir (so large outputs never block on a pipe). Environment changes the environment
+// that the tool gets ("NAME=value", or "NAME" to remove it).
 inline TCliResult RunCli(const std::filesystem::path& Dir, const std::vector<std::string>& Args,
-                         const std::string& Input = {}) {
+                         const std::string& Input = {},
+                         const std::vector<std::string>& Environment = {}) {
   const auto in = Dir / "cli-stdin";
   WriteFile(in, Input);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
   cli_run::OutputsTo(&actions, Dir);
-  const pid_t pid = cli_run::Start(Args, &actions, nullptr);
+  const pid_t pid = cli_run::Start(Args, &actions, nullptr, Environment);
   posix_spawn_file_actions_destroy(&actions);
   return cli_run::Finish(pid, Dir);
+}
+
+// RunCliInto() runs the tool with its standard output opened on Output (say, /dev/full);
+// TCliResult::Out is then empty.
+inline TCliResult RunCliInto(const std::filesystem::path& Dir, const std::vector<std::string>& Args,
+                             const std::filesystem::path& Output) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  cli_run::OutputsTo(&actions, Dir);
+  posix_spawn_file_actions_addopen(&actions, 1, Output.c_str(), O_WRONLY, 0);
+  const pid_t pid = cli_run::Start(Args, &actions, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  TCliResult result = cli_run::Finish(pid, Dir);
+  result.Out.clear();
+  return result;
+}
+
+// RunCliOnTerminal() runs the tool with its standard output on a terminal (a pseudo
+// terminal that passes the bytes on as they are), in the environment changed by
+// Environment, and gives back what it wrote there.
+inline TCliResult RunCliOnTerminal(const std::filesystem::path& Dir,
+                                   const std::vector<std::string>& Args,
+                                   const std::vector<std::string>& Environment) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+    throw std::runtime_error("cannot make a pseudo terminal");
+  const std::string slaveName = ptsname(master);
+  const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios raw{};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  cli_run::OutputsTo(&actions, Dir);
+  posix_spawn_file_actions_adddup2(&actions, slave, 1);
+  const pid_t pid = cli_run::Start(Args, &actions, nullptr, Environment);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(slave);
+  // The terminal's end gives EIO once the tool has closed its side.
+  std::string shown;
+  char piece[4096];
+  for (;;) {
+    const ssize_t got = ::read(master, piece, sizeof piece);
+    if (got > 0) {
+      shown.append(piece, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  ::close(master);
+  TCliResult result = cli_run::Finish(pid, Dir);
+  result.Out = shown;
+  return result;
 }
 
 // RunCliPiped() is RunCli() with a pipe for standard input: the tool cannot seek it and

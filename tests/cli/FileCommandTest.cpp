@@ -396,6 +396,7 @@ TEST_F(FileCommandTest, DamagedImageIsRefusedAndKept) {
       {"rm", "@damaged.dat", "0"},
       {"export", "@damaged.dat", "0", "@out.bin"},
       {"import", "--chunk", "1024", "@damaged.dat", "@input.bin"},
+      {"find", "@damaged.dat", "x"},
   };
   const std::string name = At("damaged.dat").string();
   for (const auto& image : kImages) {
@@ -413,6 +414,73 @@ TEST_F(FileCommandTest, DamagedImageIsRefusedAndKept) {
       EXPECT_FALSE(std::filesystem::exists(At("out.bin"))) << why;
     }
   }
+}
+
+// Edits larger than the pieces they are copied in, from files and through pipes, give the
+// file that the list's own edits give.
+TEST_F(FileCommandTest, LargeEditsGiveWhatTheListGives) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 5000);
+  const std::string added = big.substr(1000, (5 << 19) + 3);
+  std::string imported = big.substr(17, (2 << 20) + 5);
+  imported[262143] = '\r';  // a cut that moves on by a byte
+  const TEntries base = {{big, "big"}, {"small", "s"}};
+  WriteDataFile(At("list.dat"), base);
+  WriteFile(At("imported.bin"), imported);
+  TInfoList reference;
+  FillList(reference, base);
+
+  const TCliResult add = testing::RunCliPiped(
+      Dir.Path(), {"add", "--at", "1", "--comment", "piped", At("list.dat").string()}, added, 65521);
+  EXPECT_EQ(add.Status, 0) << add.Err;
+  EXPECT_EQ(add.Out, "1\n");
+  const TDataBlock bytes = BlockOf(added);
+  reference.InsertData(1, {bytes.Data, bytes.Size, "piped"});
+
+  const TCliResult import = Run({"import", "-c", "262144", "@list.dat", "@imported.bin"});
+  EXPECT_EQ(import.Status, 0) << import.Err;
+  TInfoList cut;
+  {
+    TFileStream input(At("imported.bin"), TFileMode::OpenRead);
+    cut.ImportFromStream(&input, -1, 262144);
+  }
+  reference.AddList(&cut);
+
+  const TCliResult removed = Run({"rm", "@list.dat", "0"});
+  EXPECT_EQ(removed.Status, 0) << removed.Err;
+  reference.Delete(0);
+
+  reference.SaveToFile(At("reference.dat"));
+  EXPECT_TRUE(ReadFile(At("list.dat")) == ReadFile(At("reference.dat")));
+  EXPECT_EQ(Run({"export", "@list.dat", "0", "-"}).Out.size(), added.size());
+}
+
+// Another program that reads the file keeps it from being replaced: an edit fails and
+// leaves it as it is.
+TEST_F(FileCommandTest, AFileInUseIsNotEdited) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  WriteFile(At("input.bin"), "input");
+  const std::string before = ReadFile(At("list.dat"));
+  TFileStream reader(At("list.dat"), TFileMode::OpenRead);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "@list.dat", "@input.bin"},
+        {"rm", "@list.dat", "0"},
+        {"import", "-c", "1024", "@list.dat", "@input.bin"}}) {
+    const TCliResult result = Run(args);
+    EXPECT_EQ(result.Status, 1) << args[0];
+    ExpectOneLineError(result, args[0]);
+    EXPECT_NE(result.Err.find("in use by another process"), std::string::npos) << result.Err;
+    EXPECT_EQ(ReadFile(At("list.dat")), before) << args[0];
+  }
+  EXPECT_EQ(Run({"ls", "@list.dat"}).Status, 0) << "readers read on";
+}
+
+// The data file given as the input of add becomes a block of itself.
+TEST_F(FileCommandTest, AddTakesTheDataFileItselfAsInput) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  const std::string before = ReadFile(At("list.dat"));
+  EXPECT_EQ(Run({"add", "@list.dat", "@list.dat"}).Out, "2\n");
+  EXPECT_EQ(Run({"cat", "@list.dat", "2"}).Out, before);
 }
 
 }  // namespace
