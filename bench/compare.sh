@@ -31,37 +31,7 @@ trap 'rm -rf "$work"' EXIT
 head -c $((8 << 20)) "$work/random" > "$work/random8"
 head -c $((8 << 20)) "$work/sjis" > "$work/sjis8"
 
-# seconds CMD...: the wall time of one run, output to /dev/null.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" > /dev/null
-  end=$(date +%s%N)
-  echo "$(( end - start ))"
-}
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-
-# ratio A_CMD -- B_CMD: runs A and B alternately; prints the median of time(B) / time(A).
-ratio() {
-  local a=() b=() ratios=() i
-  while [ "$1" != "--" ]; do a+=("$1"); shift; done
-  shift
-  b=("$@")
-  for ((i = 0; i < runs; i++)); do
-    local ta tb
-    ta=$(seconds "${a[@]}")
-    tb=$(seconds "${b[@]}")
-    ratios+=("$(echo "scale=3; $tb / $ta" | bc)")
-  done
-  printf '%s\n' "${ratios[@]}" | median
-}
-
-# check DESCRIPTION CMD...: "ok" when the command succeeds, else "FAILED: DESCRIPTION".
-check() {
-  local what="$1"
-  shift
-  if "$@" > /dev/null 2>&1; then echo "ok, $what"; else echo "FAILED: $what"; fi
-}
+source bench/common.sh
 
 same() { cmp -s "$1" "$2"; }
 dump_round_trip() { "$cli" dump "$1" > "$work/out" && "$cli" undump "$work/out" | cmp -s - "$1"; }
@@ -81,8 +51,6 @@ like_one_shot() { "$cli" "$1" "$2" | cmp -s - <("$build/bench/one_shot" "$1" "$2
 hexdump_lines() {
   [ "$("$cli" dump "$1" | wc -l)" -eq $(( $(hexdump -C "$1" | wc -l) - 1 )) ] && dump_round_trip "$1"
 }
-
-line() { printf '%-40s %8s  %-12s %s\n' "$1" "$2" "$3" "$4"; }
 
 echo "karometto-cli side by side with other tools, $runs alternating runs each, median ratios"
 echo "(\"speed\": the other tool's time / karometto-cli's time; above 1, karometto-cli is faster)"

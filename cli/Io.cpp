@@ -118,6 +118,7 @@ void TOutput::Flush() {
     left -= static_cast<size_t>(put);
   }
   Pending.clear();
+  FlushSize = kFlushSize;
 }
 
 bool TOutput::IsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }

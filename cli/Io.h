@@ -55,7 +55,8 @@ class TInput {
 // descriptor is closed. Raises EFCreateError.
 int OpenSpool();
 
-// TOutput collects output and writes it to standard output in large pieces.
+// TOutput collects output and writes it to standard output in large pieces; the first
+// piece is smaller, so that a long output shows its start at once.
 class TOutput {
  public:
   TOutput() = default;
@@ -67,7 +68,7 @@ class TOutput {
   std::string& Buffer() { return Pending; }
   // Written() writes the pending output once there is enough of it.
   void Written() {
-    if (Pending.size() >= kFlushSize) Flush();
+    if (Pending.size() >= FlushSize) Flush();
   }
   void Write(std::string_view Text) {
     Pending.append(Text);
@@ -80,7 +81,9 @@ class TOutput {
   static bool IsTerminal();
 
  private:
+  static constexpr size_t kFirstFlushSize = 64 << 10;
   static constexpr size_t kFlushSize = 1 << 20;
+  size_t FlushSize = kFirstFlushSize;
   std::string Pending;
 };
 
