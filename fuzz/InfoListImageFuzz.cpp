@@ -9,6 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "infolist/InfoList.h"
+#include "infolist/InfoListImageReader.h"
 #include "platform/MemoryStream.h"
 
 using namespace karometto;
@@ -62,6 +63,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
   }
   Require(stream.Position() == end, "the stream stands where the image or its refusal ends");
+
+  // The reader accepts the whole images alone, and shows what the loaded list shows.
+  TMemoryStream image;
+  Fill(image, in);
+  TInfoListImageReader reader;
+  const bool whole = blocks.Accepted && comments.Accepted && comments.Count == blocks.Count &&
+                     end == static_cast<int64_t>(Size);
+  Require(reader.Read(image) == whole, "the reader takes exactly the whole images");
+  if (whole) {
+    Require(reader.Count() == list.Count() && reader.Size() == list.Size(),
+            "the reader gives the count and size");
+    for (int32_t i = 0; i < list.Count(); ++i)
+      Require(reader.Comment(i) == View(list.Comments().GetData(i)), "the reader gives the comments");
+    for (const int32_t index : {-1, 0, list.Count()}) {
+      if (index >= list.Count() && index != list.Count()) continue;
+      std::string shown;
+      reader.WriteView(TViewMode::Dump, index, {}, shown, [] {});
+      Require(shown == list.GetDumpView(index), "the reader's dump view is the list's");
+      shown.clear();
+      reader.WriteView(TViewMode::Text, index, {}, shown, [] {});
+      Require(shown == list.GetTextView(index), "the reader's text view is the list's");
+    }
+  }
 
   if (!blocks.Accepted) {
     Require(list.Count() == 3, "a refused image leaves the list as it was");

@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "datalist/ByteClasses.h"
+#include "datalist/ByteSearch.h"
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
@@ -39,6 +40,36 @@ std::string Piecewise(TRunConverter& Converter, const std::string& Bytes, uint32
   }
   Converter.Finish(out);
   return out;
+}
+
+// WithLineFeeds() ends every line of a dump in LF alone.
+std::string WithLineFeeds(const std::string& Dump) {
+  std::string out;
+  for (size_t i = 0; i < Dump.size(); ++i)
+    if (!(Dump[i] == '\r' && i + 1 < Dump.size() && Dump[i + 1] == '\n')) out += Dump[i];
+  return out;
+}
+
+// Matches() finds Pattern in Bytes the plain way: at every position that the byte typer
+// does not call the second byte of a character, going on behind each match.
+std::vector<int64_t> Matches(const std::string& Bytes, const std::string& Pattern) {
+  std::vector<bool> trail(Bytes.size());
+  detail::TByteTyper typer;
+  detail::TypeRun(typer, reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size(), -1,
+                  [&](const detail::TTypeMasks& Masks, size_t Offset, int Count) {
+                    for (int i = 0; i < Count; ++i) trail[Offset + i] = (Masks.Trail >> i) & 1;
+                    return true;
+                  });
+  std::vector<int64_t> found;
+  for (size_t i = 0; !Pattern.empty() && i + Pattern.size() <= Bytes.size();) {
+    if (!trail[i] && Bytes.compare(i, Pattern.size(), Pattern) == 0) {
+      found.push_back(static_cast<int64_t>(i));
+      i += Pattern.size();
+    } else {
+      ++i;
+    }
+  }
+  return found;
 }
 
 }  // namespace
@@ -81,6 +112,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string read = Piecewise(textReader, bytes, seed + 7);
   Require(textReader.WellFormed() ? read == decoded : decoded == bytes,
           "notation read in pieces, or taken literally when not well-formed");
+
+  // The reader of whole lines: the same in pieces, and dumps read back whatever ends
+  // their lines.
+  TDumpLineReader lines, linesWhole;
+  const std::string byLines = Piecewise(lines, bytes, seed + 8);
+  std::string whole;
+  linesWhole.Write(bytes, whole);
+  linesWhole.Finish(whole);
+  Require(byLines == whole && lines.Stop().Line == linesWhole.Stop().Line,
+          "dump lines read in pieces");
+  TDumpLineReader crLf, lineFeeds;
+  Require(Piecewise(crLf, dump, seed) == bytes && crLf.Stop().Line == 0, "a dump read by lines");
+  Require(Piecewise(lineFeeds, WithLineFeeds(dump), seed + 9) == bytes && lineFeeds.Stop().Line == 0,
+          "a dump with LF line ends read by lines");
+  TDumpWriter wide(uint64_t{0xFFFFFF00} + seed, TDumpAddresses::Widen);
+  std::string wideWhole;
+  TDumpWriter wideOnce(uint64_t{0xFFFFFF00} + seed, TDumpAddresses::Widen);
+  wideOnce.Write(bytes, wideWhole);
+  wideOnce.Finish(wideWhole);
+  Require(Piecewise(wide, bytes, seed + 10) == wideWhole, "a widening dump in pieces");
+  TDumpLineReader wideLines;
+  Require(Piecewise(wideLines, wideWhole, seed + 11) == bytes, "a widened dump read by lines");
+  TTextReader textOnce;
+  std::string ignored;
+  textOnce.Write(bytes, ignored);
+  textOnce.Finish(ignored);
+  Require(textReader.EndsInRun() == textOnce.EndsInRun() &&
+              (!textOnce.EndsInRun() || textReader.OpenedAt() == textOnce.OpenedAt()),
+          "a notation cut inside a run is told in pieces as at once");
+
+  // The search, its pattern taken from the input, its block read in pieces.
+  const size_t length = 1 + seed % 4, from = bytes.empty() ? 0 : (seed >> 2) % bytes.size();
+  const std::string pattern = bytes.substr(from, length);
+  TPatternSearch search(pattern);
+  std::vector<int64_t> found;
+  size_t at = 0;
+  uint32_t pieces = seed;
+  search.Search(
+      [&](uint8_t* Into, size_t Size) {
+        pieces = pieces * 1103515245u + 12345u;
+        const size_t n = std::min({Size, bytes.size() - at, size_t{1} + (pieces >> 16) % 300});
+        bytes.copy(reinterpret_cast<char*>(Into), n, at);
+        at += n;
+        return n;
+      },
+      [&](int64_t Offset) {
+        found.push_back(Offset);
+        return true;
+      });
+  Require(found == Matches(bytes, pattern), "the search finds what the plain search finds");
   detail::UseKernelPaths(detail::TKernelPaths::Best);
   return 0;
 }
