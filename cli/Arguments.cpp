@@ -40,8 +40,8 @@ std::string UnknownLong(const char* Arg, std::span<const TOption> Options) {
 
 }  // namespace
 
-TArguments ParseArguments(int Argc, char** Argv, std::span<const TOption> Commands) {
-  std::vector<TOption> options(Commands.begin(), Commands.end());
+TArguments ParseArguments(int Argc, char** Argv, std::span<const TOption> Options) {
+  std::vector<TOption> options(Options.begin(), Options.end());
   options.push_back(kHelpOption);
   std::vector<option> longs;
   std::string shorts = "+:";  // stop at positionals; ':' reports a missing value apart

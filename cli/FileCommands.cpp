@@ -23,6 +23,7 @@
 // new image from the old one piece by piece into a temporary file that replaces the file
 // only when complete; add and import start a new list when FILE does not exist.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -99,19 +99,35 @@ uint64_t ParseAddress(const std::string& Text) {
   return ParseCount(Text, "--address");
 }
 
-// OpenInput() opens the input named in Args with the bytes that --skip and --length choose.
-void OpenInput(const TArguments& Args, TInput& Input) {
-  const std::string* skip = Args.Value("--skip");
-  const std::string* length = Args.Value("--length");
-  if (skip != nullptr || length != nullptr)
-    Input.Select(skip ? ParseCount(*skip, "--skip") : 0,
-                 length ? ParseCount(*length, "--length") : UINT64_MAX);
+// The bytes of the input that go in: from byte Skip on, at most Length of them.
+struct TSelection {
+  uint64_t Skip = 0;
+  uint64_t Length = UINT64_MAX;
+};
+
+TSelection SelectionOf(const TArguments& Args) {
+  TSelection selection;
+  if (const std::string* skip = Args.Value("--skip")) selection.Skip = ParseCount(*skip, "--skip");
+  if (const std::string* length = Args.Value("--length"))
+    selection.Length = ParseCount(*length, "--length");
+  return selection;
 }
+
+// TSelectedInput is the input named in Args, of the bytes that --skip and --length choose.
+// The options are read before the input is opened: a wrong one opens nothing.
+class TSelectedInput : public TInput {
+ public:
+  explicit TSelectedInput(const TArguments& Args) : TSelectedInput(Args, SelectionOf(Args)) {}
+
+ private:
+  TSelectedInput(const TArguments& Args, const TSelection& Selection) : TInput(InputName(Args)) {
+    if (Selection.Skip != 0 || Selection.Length != UINT64_MAX) Select(Selection.Skip, Selection.Length);
+  }
+};
 
 // Filter() puts the whole input named in Args through Converter into Out.
 void Filter(const TArguments& Args, TRunConverter& Converter, TOutput& Out) {
-  TInput input(InputName(Args));
-  OpenInput(Args, input);
+  TSelectedInput input(Args);
   Pump(input, Converter, Out);
 }
 
@@ -127,8 +143,7 @@ void Filter(const TArguments& Args, TRunConverter& Converter, TOutput& Out) {
 void RunDump(const TArguments& Args, TOutput& Out) {
   // The address column starts at the first byte shown, and keeps counting past 4 GiB.
   const std::string* address = Args.Value("--address");
-  const std::string* skip = Args.Value("--skip");
-  const uint64_t start = address ? ParseAddress(*address) : skip ? ParseCount(*skip, "--skip") : 0;
+  const uint64_t start = address ? ParseAddress(*address) : SelectionOf(Args).Skip;
   TDumpWriter writer(start, TDumpAddresses::Widen);
   Filter(Args, writer, Out);
 }
@@ -142,8 +157,7 @@ void RunUndump(const TArguments& Args, TOutput& Out) {
 
 void RunText(const TArguments& Args, TOutput& Out) {
   const bool option = Args.Has("--option");
-  TInput input(InputName(Args));
-  OpenInput(Args, input);
+  TSelectedInput input(Args);
   TRereadInput twice(input);
   // The first byte that the run form spells out decides the form: read up to it first.
   TRunByteFinder finder(option);
@@ -163,8 +177,7 @@ void RunText(const TArguments& Args, TOutput& Out) {
 }
 
 void RunUntext(const TArguments& Args, TOutput& Out) {
-  TInput input(InputName(Args));
-  OpenInput(Args, input);
+  TSelectedInput input(Args);
   TRereadInput twice(input);
   // Only a text that is well-formed to its end is read as notation; any other is taken
   // as it is, so the first reading checks it all. A text that was notation up to a run
