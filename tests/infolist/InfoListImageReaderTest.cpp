@@ -131,8 +131,8 @@ TEST(InfoListImageReader, ReadsAnImageFromTheStreamPosition) {
   EXPECT_EQ(pieces, ImageOf(list));
 }
 
-// Every image that IsWholeImage() refuses, the reader refuses, and then holds an empty
-// list; every one it accepts, the reader reads.
+// The reader refuses every image that is cut short, has bytes behind it, or is damaged,
+// as IsWholeImage() does, and then holds an empty list.
 TEST(InfoListImageReader, RefusesWhatIsWholeImageRefuses) {
   TInfoList list;
   MakeInfoList(list, {{"abc", "one"}, {"", "two"}, {"\x82", ""}});
@@ -157,20 +157,18 @@ TEST(InfoListImageReader, RefusesWhatIsWholeImageRefuses) {
   images.emplace_back("more comments than blocks",
                       whole.substr(0, comments) +
                           testing::ListImage("TDataList\0"s, {"a", "b", "c", "d"}));
-  int accepted = 0;
   for (const auto& [why, bytes] : images) {
     TMemoryStream stream;
     Fill(stream, bytes);
-    const bool whole = TInfoList::IsWholeImage(&stream);
+    const bool intact = bytes == whole;
+    EXPECT_EQ(TInfoList::IsWholeImage(&stream), intact) << why;
     TInfoListImageReader reader;
-    EXPECT_EQ(reader.Read(stream), whole) << why;
-    accepted += whole;
-    if (!whole) {
+    EXPECT_EQ(reader.Read(stream), intact) << why;
+    if (!intact) {
       EXPECT_EQ(reader.Count(), 0) << why;
       EXPECT_EQ(reader.ImageSize(), 44) << why;
     }
   }
-  EXPECT_EQ(accepted, 1) << "only the whole image";
 }
 
 // WriteView() hands each piece on through Written(): here every call takes the text out of
