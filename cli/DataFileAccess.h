@@ -6,51 +6,62 @@
 // (TInfoListImageReader): the headers, tables and comments, the bytes of blocks only when
 // they are asked for. A file that is there but is not one whole image is refused by every
 // command and never saved over: a save would lose what could not be read.
+//
+// The edit journal of a viewer window (DataFile.h) is honoured: a file whose journal holds
+// edits is read with them (the list loaded and the edits applied in memory); an edit takes
+// the file's lock, so it is refused while a window holds the file, and edits that a window
+// left unsaved are applied and saved before it. What was recovered is said on standard
+// error.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
+#include "infolist/DataFile.h"
 #include "infolist/InfoListImageReader.h"
 #include "infolist/InfoListImageSplice.h"
 #include "platform/FileStream.h"
 
 namespace karometto::cli {
 
-// TDataFile is an opened data file: its path and its image.
-class TDataFile {
+// TOpenedFile is an opened data file: its path and its image.
+class TOpenedFile {
  public:
   // Reads the image from Stream (none: an empty list), raising the refusal of
-  // OpenDataFile(); ForEdit adds "; left unchanged" to it.
-  TDataFile(std::filesystem::path Path, std::unique_ptr<TFileStream> Stream, bool ForEdit);
-  TDataFile(const TDataFile&) = delete;
-  TDataFile& operator=(const TDataFile&) = delete;
+  // OpenDataFile(); ForEdit adds "; left unchanged" to it. Lock, when given, is held for
+  // as long as the object lives.
+  TOpenedFile(std::filesystem::path Path, std::unique_ptr<TStream> Stream, bool ForEdit,
+              std::unique_ptr<TDataFileLock> Lock = nullptr);
+  TOpenedFile(const TOpenedFile&) = delete;
+  TOpenedFile& operator=(const TOpenedFile&) = delete;
 
   const std::filesystem::path& Path() const { return FPath; }
   // The image; an empty list for a file that does not exist yet (see OpenDataFileForEdit).
   TInfoListImageReader& Image() { return FImage; }
 
  private:
+  std::unique_ptr<TDataFileLock> Lock;  // for an edit
   std::filesystem::path FPath;
-  std::unique_ptr<TFileStream> Stream;  // none for a missing file
+  std::unique_ptr<TStream> Stream;  // none for a missing file
   TInfoListImageReader FImage;
 };
 
 // OpenDataFile() opens File for reading, other writers denied while it is open, and reads
 // the frame of its image. Raises EFOpenError naming the path and the reason, or
 // EStreamError 'Cannot load data file "<path>": it is not a whole data file image ...'.
-std::unique_ptr<TDataFile> OpenDataFile(const std::filesystem::path& File);
+std::unique_ptr<TOpenedFile> OpenDataFile(const std::filesystem::path& File);
 
-// OpenDataFileForEdit() opens File as OpenDataFile() does, for SaveDataFile() to replace;
-// the refusal of a damaged file adds "; left unchanged". With CreateMissing a file that
-// does not exist is an empty list (every other failure, a folder or no permission, still
-// raises).
-std::unique_ptr<TDataFile> OpenDataFileForEdit(const std::filesystem::path& File,
+// OpenDataFileForEdit() takes File's lock, then opens File as OpenDataFile() does, for
+// SaveDataFile() to replace; the refusal of a damaged file adds "; left unchanged". With
+// CreateMissing a file that does not exist is an empty list (every other failure, a folder
+// or no permission, still raises). Raises EFCreateError 'Cannot change file "<path>": it
+// is being edited by another program (process <n>)' while a window holds it.
+std::unique_ptr<TOpenedFile> OpenDataFileForEdit(const std::filesystem::path& File,
                                                bool CreateMissing);
 
 // SaveDataFile() replaces the file of File by its image with Splice applied, through a
 // temporary file that takes its place only when complete (SaveFileSafely). Raises what
 // WriteSplicedImage() and SaveFileSafely() raise; the file is then left as it was.
-void SaveDataFile(TDataFile& File, const TImageSplice& Splice);
+void SaveDataFile(TOpenedFile& File, const TImageSplice& Splice);
 
 }  // namespace karometto::cli

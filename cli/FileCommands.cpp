@@ -121,10 +121,10 @@ int32_t ChunkOf(const TArguments& Args) {
 }
 
 // CheckBlockIndex() raises the lists' range error unless Index names a block.
-void CheckBlockIndex(TDataFile& File, int32_t Index) { CheckRange(Index, 0, File.Image().Count() - 1); }
+void CheckBlockIndex(TOpenedFile& File, int32_t Index) { CheckRange(Index, 0, File.Image().Count() - 1); }
 
 // CopyBlock() hands the bytes of block Index to Put piece by piece.
-void CopyBlock(TDataFile& File, int32_t Index, const std::function<void(const uint8_t*, size_t)>& Put) {
+void CopyBlock(TOpenedFile& File, int32_t Index, const std::function<void(const uint8_t*, size_t)>& Put) {
   TInfoListImageReader& image = File.Image();
   image.ReadRange(image.BlockRange(Index), kPieceSize, [&](const uint8_t* Data, size_t Size) {
     Put(Data, Size);
@@ -132,7 +132,7 @@ void CopyBlock(TDataFile& File, int32_t Index, const std::function<void(const ui
   });
 }
 
-void WriteBlock(TDataFile& File, int32_t Index, TOutput& Out) {
+void WriteBlock(TOpenedFile& File, int32_t Index, TOutput& Out) {
   CopyBlock(File, Index, [&](const uint8_t* Data, size_t Size) {
     Out.Buffer().append(reinterpret_cast<const char*>(Data), Size);
     Out.Written();

@@ -55,7 +55,7 @@ class TRereadInput {
     }
     if (Spool >= 0) {
       const ssize_t got = ::read(Spool, Buffer, Size);
-      if (got < 0) throw EReadError(FileErrorText("Cannot read the temporary copy of", In.Name(), errno));
+      if (got < 0) throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
       if (got > 0) return static_cast<size_t>(got);
       ::close(Spool);
       Spool = -1;
@@ -68,7 +68,7 @@ class TRereadInput {
     Again = true;
     if (Seekable && !In.Rewind()) throw EReadError("Cannot read \"" + In.Name() + "\" again");
     if (Spool >= 0 && ::lseek(Spool, 0, SEEK_SET) != 0)
-      throw EReadError(FileErrorText("Cannot read the temporary copy of", In.Name(), errno));
+      throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
   }
 
  private:
@@ -79,7 +79,7 @@ class TRereadInput {
       const ssize_t put = ::write(Spool, Data, Size);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0)
-        throw EWriteError(FileErrorText("Cannot keep a temporary copy of", In.Name(), errno));
+        throw EWriteError("Cannot keep a temporary copy of", In.Name(), errno);
       Data += put;
       Size -= static_cast<size_t>(put);
     }

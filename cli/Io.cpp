@@ -36,7 +36,7 @@ void TInput::Select(uint64_t Skip, uint64_t Bytes) {
   const bool seekable = Start >= 0 && ::fstat(Fd, &info) == 0 && S_ISREG(info.st_mode);
   if (seekable && Skip > 0) {
     const off_t at = ::lseek(Fd, static_cast<off_t>(Skip), SEEK_CUR);
-    if (at < 0) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    if (at < 0) throw EReadError("Cannot read", FName, errno);
     Start = at;
   } else {
     std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(Skip, 256 << 10)));
@@ -58,7 +58,7 @@ size_t TInput::Read(uint8_t* Buffer, size_t Size) {
       Left -= static_cast<uint64_t>(got);
       return static_cast<size_t>(got);
     }
-    if (errno != EINTR) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    if (errno != EINTR) throw EReadError("Cannot read", FName, errno);
   }
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<TStream> TInput::Stream() {
                          S_ISREG(info.st_mode);
   if (wholeFile) {
     const int fd = ::dup(Fd);
-    if (fd < 0) throw EReadError(FileErrorText("Cannot read", FName, errno));
+    if (fd < 0) throw EReadError("Cannot read", FName, errno);
     return std::make_unique<TFileStream>(fd, FName);
   }
   auto spool = std::make_unique<TFileStream>(OpenSpool(), "a temporary copy of " + FName);
@@ -91,7 +91,7 @@ int OpenSpool() {
   const char* folder = std::getenv("TMPDIR");
   std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-XXXXXX";
   const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw EFCreateError(FileErrorText("Cannot create a temporary file in", pattern, errno));
+  if (fd < 0) throw EFCreateError("Cannot create a temporary file in", pattern, errno);
   ::unlink(pattern.c_str());  // gone with the descriptor
   return fd;
 }
@@ -112,7 +112,7 @@ void TOutput::Flush() {
       if (errno == EINTR) continue;
       const int error = errno;
       Pending.clear();
-      throw EWriteError(FileErrorText("Cannot write", "standard output", error));
+      throw EWriteError("Cannot write", "standard output", error);
     }
     at += put;
     left -= static_cast<size_t>(put);

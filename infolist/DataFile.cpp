@@ -51,6 +51,26 @@ TDataBlock BlockOfView(std::string_view Bytes) {
           static_cast<int32_t>(Bytes.size())};
 }
 
+// LockJournal() opens (creating) the journal JournalName and takes its exclusive lock. Live
+// comes back true when another program holds it; the journal is then open, unlocked, for
+// reading. A journal whose holder removed it between our open and our lock is no longer
+// the file's journal: the name is opened again.
+std::unique_ptr<TEditJournal> LockJournal(const fs::path& JournalName, bool& Live) {
+  for (;;) {
+    std::unique_ptr<TEditJournal> journal = TEditJournal::Create(JournalName);
+    Live = !journal->TryLock(true);
+    if (Live || journal->StillNamed()) return journal;
+  }
+}
+
+// HoldsEdits() tells whether a journal holds an edit record.
+bool HoldsEdits(const TJournalContents& Contents) {
+  if (!Contents.HeaderValid) return false;
+  for (const TJournalRecord& record : Contents.Records)
+    if (record.Kind != TJournalKind::Saved) return true;
+  return false;
+}
+
 std::string RawComment(const TInfoList& List, int32_t Index) {
   const TDataBlock comment = List.Comments().GetData(Index);
   return {reinterpret_cast<const char*>(comment.Data), static_cast<size_t>(comment.Size)};
@@ -78,16 +98,7 @@ TOpenReport TDataFile::Open(TDataFileAccess Access, const TProgress& Progress) {
 
   if (Access == TDataFileAccess::Edit) {
     try {
-      // A journal whose holder removed it between our open and our lock is no longer the
-      // file's journal: open the name again.
-      for (;;) {
-        journal = TEditJournal::Create(JournalName());
-        if (!journal->TryLock(true)) {
-          live = true;
-          break;
-        }
-        if (journal->StillNamed()) break;
-      }
+      journal = LockJournal(JournalName(), live);
     } catch (const EStreamError& e) {
       journal.reset();
       report.JournalError = e.what();
@@ -354,6 +365,45 @@ void TDataFile::SetBinaryOperation(bool Value) {
   List.SetBinaryOperation(Value);
   Record([&] { FJournal->AppendOption(TJournalKind::BinaryOperation, Value); },
          [&] { List.SetBinaryOperation(old); });
+}
+
+bool TDataFile::JournalHoldsEdits(const fs::path& FileName) {
+  const std::unique_ptr<TEditJournal> journal = TEditJournal::OpenExisting(JournalNameFor(FileName));
+  return journal != nullptr && HoldsEdits(journal->Read());
+}
+
+TDataFileLock::TDataFileLock(fs::path FileName) : FFileName(std::move(FileName)) {
+  for (;;) {
+    bool live = false;
+    std::unique_ptr<TEditJournal> journal = LockJournal(TDataFile::JournalNameFor(FFileName), live);
+    if (live) {
+      const TJournalContents contents = journal->Read();
+      throw EFCreateError(InUseText(FFileName, contents.HeaderValid ? contents.Pid : 0),
+                          {FFileName, EWOULDBLOCK});
+    }
+    if (!HoldsEdits(journal->Read())) {
+      // Marked with this process, so that a window that tries to open the file says who
+      // holds it.
+      journal->Start(IdentityOf(FFileName));
+      FJournal = std::move(journal);
+      return;
+    }
+    // Edits left behind by a program that ended without saving: applied and saved first,
+    // through a data file that takes the lock itself.
+    journal.reset();
+    TInfoList list;
+    TDataFile data(list, FFileName);
+    const TOpenReport report = data.Open(TDataFileAccess::Edit);
+    if (!data.Editable()) throw EFCreateError(InUseText(FFileName, report.HolderPid),
+                                              {FFileName, EWOULDBLOCK});
+    data.Save();
+    FRecoveredEdits += report.RecoveredEdits;
+    FTornTail = FTornTail || report.TornTail;
+  }
+}
+
+TDataFileLock::~TDataFileLock() {
+  if (FJournal != nullptr) FJournal->Remove();
 }
 
 fs::path TDataFile::KeepCurrentFile() { return KeepUnderNewName(FFileName, TKeep::Link); }

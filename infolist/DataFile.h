@@ -123,6 +123,11 @@ class TDataFile {
   // Unsaved() tells whether edits were made since the last Open() or Save().
   bool Unsaved() const { return FUnsaved; }
 
+  // JournalHoldsEdits() tells whether the journal of FileName holds edits that the file
+  // does not: a program edits it now, or one ended without saving. Raises EFOpenError or
+  // EReadError when the journal cannot be read.
+  static bool JournalHoldsEdits(const std::filesystem::path& FileName);
+
   const std::filesystem::path& FileName() const { return FFileName; }
   // JournalName() names the journal: the file's name followed by ".journal".
   std::filesystem::path JournalName() const { return JournalNameFor(FFileName); }
@@ -149,6 +154,32 @@ class TDataFile {
   std::string FReadOnlyReason;   // why edits are refused, when they are
   int FReadOnlyError = 0;        // and the system's reason for it
   TFileIdentity FLoaded;         // the file as Open() or the last Save() left it
+};
+
+// TDataFileLock is the lock of a data file for a program that rewrites the file by other
+// means than a TDataFile (karometto-cli edits a big file piece by piece, without loading
+// it): while it lives, a window opens the file for reading only. Taking it first applies
+// and saves the edits that a journal left behind, so that the file holds them all.
+class TDataFileLock {
+ public:
+  // Raises EFCreateError, naming the file and the holder's process, while another program
+  // edits FileName; and the errors of TDataFile::Open() and Save() when left edits are
+  // applied.
+  explicit TDataFileLock(std::filesystem::path FileName);
+  ~TDataFileLock();  // releases the lock and removes the journal
+  TDataFileLock(const TDataFileLock&) = delete;
+  TDataFileLock& operator=(const TDataFileLock&) = delete;
+
+  // The edits that a journal left behind and that were applied and saved, and whether its
+  // last record was left out as torn.
+  int32_t RecoveredEdits() const { return FRecoveredEdits; }
+  bool TornTail() const { return FTornTail; }
+
+ private:
+  std::filesystem::path FFileName;
+  std::unique_ptr<TEditJournal> FJournal;
+  int32_t FRecoveredEdits = 0;
+  bool FTornTail = false;
 };
 
 }  // namespace karometto

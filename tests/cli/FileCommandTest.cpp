@@ -2,6 +2,8 @@
 // status, the file afterwards (read back with TInfoList), and files left alone on errors.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -9,6 +11,7 @@
 
 #include "CliRun.h"
 #include "datalist/DataList.h"
+#include "infolist/DataFile.h"
 #include "infolist/InfoList.h"
 #include "platform/CodePageText.h"
 #include "platform/FileStream.h"
@@ -473,6 +476,74 @@ TEST_F(FileCommandTest, AFileInUseIsNotEdited) {
     EXPECT_EQ(ReadFile(At("list.dat")), before) << args[0];
   }
   EXPECT_EQ(Run({"ls", "@list.dat"}).Status, 0) << "readers read on";
+}
+
+// A window holds the file (a TDataFile opened for editing in this process, which the tool
+// sees as another program): the tool reads the file with the window's journalled edits and
+// refuses to change it, leaving the file and the journal as they are.
+TEST_F(FileCommandTest, AFileAWindowEditsIsReadWithItsEditsAndNotChanged) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  WriteFile(At("input.bin"), "input");
+  TInfoList list;
+  TDataFile window(list, At("list.dat"));
+  window.Open(TDataFileAccess::Edit);
+  window.Insert(2, "typed in the window", "unsaved");
+  const std::string file = ReadFile(At("list.dat"));
+  const std::string journal = ReadFile(At("list.dat.journal"));
+
+  const TCliResult ls = Run({"ls", "--raw", "@list.dat"});
+  EXPECT_EQ(ls.Status, 0) << ls.Err;
+  EXPECT_EQ(ls.Out, "0\t3\tone\n1\t0\ttwo\n2\t19\tunsaved\n");
+  EXPECT_EQ(ls.Err, "") << "reading a window's file is nothing to remark on";
+  EXPECT_EQ(Run({"cat", "@list.dat", "2"}).Out, "typed in the window");
+  EXPECT_EQ(Run({"find", "--count", "@list.dat", "window"}).Out, "1\n");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"add", "@list.dat", "@input.bin"},
+        {"rm", "@list.dat", "0"},
+        {"import", "-c", "1024", "@list.dat", "@input.bin"}}) {
+    const TCliResult result = Run(args);
+    EXPECT_EQ(result.Status, 1) << args[0];
+    ExpectOneLineError(result, args[0]);
+    EXPECT_NE(result.Err.find("\"" + At("list.dat").string() +
+                              "\": it is being edited by another program (process " +
+                              std::to_string(::getpid()) + ")"),
+              std::string::npos)
+        << result.Err;
+    EXPECT_EQ(ReadFile(At("list.dat")), file) << args[0];
+    EXPECT_EQ(ReadFile(At("list.dat.journal")), journal) << args[0];
+  }
+}
+
+// A window that ended without saving left its edits in the journal: the tool shows them,
+// and says so; its first edit applies and saves them before its own.
+TEST_F(FileCommandTest, EditsAWindowLeftUnsavedAreShownThenSavedByTheNextEdit) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  {
+    TInfoList list;
+    TDataFile window(list, At("list.dat"));
+    window.Open(TDataFileAccess::Edit);
+    window.Insert(0, "left", "in the journal");
+    window.Delete(2);
+  }  // gone without a save, as a killed window
+  const std::string file = ReadFile(At("list.dat"));
+
+  const TCliResult ls = Run({"ls", "--raw", "@list.dat"});
+  EXPECT_EQ(ls.Out, "0\t4\tin the journal\n1\t3\tone\n");
+  EXPECT_EQ(ls.Err, "karometto-cli: \"" + At("list.dat").string() + "\": 2 edits that a program "
+                    "left unsaved in \"" + At("list.dat.journal").string() +
+                    "\" are shown with it\n");
+  EXPECT_EQ(ReadFile(At("list.dat")), file) << "reading writes nothing";
+
+  const TCliResult add = Run({"add", "-c", "mine", "@list.dat"}, "added");
+  EXPECT_EQ(add.Status, 0) << add.Err;
+  EXPECT_EQ(add.Out, "2\n");
+  EXPECT_NE(add.Err.find("2 edits that a program left unsaved"), std::string::npos) << add.Err;
+  EXPECT_NE(add.Err.find("are applied and saved first"), std::string::npos) << add.Err;
+  EXPECT_EQ(ReadDataFile(At("list.dat")),
+            (TEntries{{"left", "in the journal"}, {"abc", "one"}, {"added", "mine"}}));
+  EXPECT_FALSE(std::filesystem::exists(At("list.dat.journal")));
+  EXPECT_EQ(Run({"ls", "@list.dat"}).Err, "") << "nothing left to recover";
 }
 
 // The data file given as the input of add becomes a block of itself.

@@ -286,6 +286,16 @@ TEST(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
   ASSERT_EQ(said, "typed\n");
   ASSERT_TRUE(WIFSIGNALED(status));
 
+#ifdef KAROMETTO_CLI_PATH
+  // What a user runs next: the tool lists the three blocks from the file and its journal.
+  const std::string command = std::string(KAROMETTO_CLI_PATH) + " ls --raw '" + file.string() + "'";
+  FILE* ls = ::popen(command.c_str(), "r");
+  ASSERT_NE(ls, nullptr);
+  std::string listed;
+  for (int c; (c = std::fgetc(ls)) != EOF;) listed += static_cast<char>(c);
+  EXPECT_EQ(::pclose(ls), 0);
+  EXPECT_EQ(listed, "0\t8\tcomment 0\n1\t8\tcomment 1\n2\t8\tcomment 2\n");
+#endif
   TInfoList recovered;
   TDataFile data(recovered, file);
   EXPECT_EQ(data.Open(TDataFileAccess::Read).RecoveredEdits, 3);
