@@ -8,32 +8,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "Dialogs.h"
 #include "Form1.h"
 #include "Inputs.h"
+#include "SilentDialogs.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
 
 namespace karometto::bench {
 namespace {
-
-class TNoWork : public TWork {
- public:
-  void Progress(int64_t, int64_t) override {}
-};
-
-class TSilentDialogs : public TDialogs {
- public:
-  void ShowMessage(const QString&) override {}
-  bool Confirm(const QString&) override { return false; }
-  void ShowError(const QString&) override {}
-  std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
-  std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
-  std::unique_ptr<TWork> StartWork(const QString&) override { return std::make_unique<TNoWork>(); }
-  TSaveFailedAnswer AskAfterFailedSave(const QString&) override {
-    return TSaveFailedAnswer::KeepOpen;
-  }
-};
 
 void Refresh(benchmark::State& State) {
   const int mebibytes = static_cast<int>(State.range(0));
