@@ -10,11 +10,12 @@
 # Inputs: 64 MiB of random bytes, 64 MiB of Shift-JIS-like text, 8 MiB of 88 9F pairs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench
 build="${1:-build-bench}"
 runs="${RUNS:-5}"
 
 for tool in xxd hexdump tr bc /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "compare.sh needs $tool (scripts/install-deps.sh)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "compare.sh needs $tool (scripts/install-deps.sh bench)"; exit 1; }
 done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAROMETTO_BUILD_BENCH=ON \

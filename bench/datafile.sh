@@ -11,11 +11,12 @@
 # Shift-JIS-like text imported in blocks of 256 KiB (1024 blocks).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh bench
 build="${1:-build-bench}"
 runs="${RUNS:-5}"
 
 for tool in grep head bc /usr/bin/time; do
-  command -v "$tool" > /dev/null || { echo "datafile.sh needs $tool (scripts/install-deps.sh)"; exit 1; }
+  command -v "$tool" > /dev/null || { echo "datafile.sh needs $tool (scripts/install-deps.sh bench)"; exit 1; }
 done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAROMETTO_BUILD_BENCH=ON \

@@ -17,6 +17,7 @@ fi
 seconds="$1"
 shift
 root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh" fuzz || exit 1
 build="${KAROMETTO_FUZZ_BUILD:-$root/build-fuzz}"
 export KAROMETTO_FUZZ_BUILD="$build"
 

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that karometto needs and that are missing.
+# Installs the Debian 12 packages that karometto needs and that are missing, by group:
+#
+#   scripts/install-deps.sh [GROUP...]     (default: base)
+#     base    building, testing and running the viewer (scripts/test.sh, scripts/run.sh)
+#     bench   the benchmarks in bench/: Google Benchmark and the tools compared with
+#     fuzz    the libFuzzer targets in fuzz/: clang and its fuzzing runtime
+#
 # As root it runs apt-get itself; otherwise it prints the command to run with sudo.
 set -euo pipefail
 
-packages=(
+base=(
   cmake ninja-build g++ pkg-config            # build
   libgtest-dev libgmock-dev                   # tests
-  libbenchmark-dev                            # benchmarks
   qt6-base-dev qt6-svg-dev                    # viewer window, BMP/ICO readers, SVG
   qt6-translations-l10n                       # Qt's own texts in Japanese (qtbase_ja)
   libjpeg62-turbo-dev                         # JPEG preview
@@ -15,10 +20,25 @@ packages=(
   fonts-ipafont-gothic                        # the window's Japanese fonts
   xvfb xauth                                  # a display for machines without one
   desktop-file-utils                          # the install test validates the desktop entry
-  xxd bsdextrautils bc time                    # comparisons in bench/ (xxd, hexdump)
   help2man                                    # the manual page of karometto-cli
-  clang libclang-rt-14-dev llvm-14            # fuzzing with libFuzzer (fuzz/run.sh)
 )
+bench=(
+  libbenchmark-dev                            # Google Benchmark
+  xxd bsdextrautils bc time                   # compared with (xxd, hexdump), figures, peaks
+)
+fuzz=(
+  clang libclang-rt-14-dev llvm-14            # libFuzzer and the sanitizers for clang
+)
+
+packages=()
+for group in "${@:-base}"; do
+  case "$group" in
+    base) packages+=("${base[@]}") ;;
+    bench) packages+=("${bench[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    *) echo "install-deps.sh: unknown group \"$group\" (base, bench or fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -96,7 +96,9 @@ mkdir -p "$work/home" "$work/tmp" "$work/runtime"
 chmod 700 "$work/runtime"
 for kind in wmf emf; do
   picture=$work/picture.$kind
-  if [ "$kind" = wmf ]; then printf '%s' "$wmf"; else printf '%s'  "$emf"; fi | xxd -r -p > "$picture"
+  if [ "$kind" = wmf ]; then hex=$wmf; else hex=$emf; fi
+  # The hexadecimal digits as bytes, by printf's \xHH escapes.
+  printf "$(sed 's/../\\x&/g' <<< "$hex")" > "$picture"
   rm -f "$bin/Ormel.dat"
   "$bin/karometto-cli" add --comment "picture.$kind" "$bin/Ormel.dat" "$picture" > /dev/null
   : > "$log"
