@@ -80,6 +80,12 @@ QString SavedElsewhereText(const QString& Path) {
   return QStringLiteral("リストを") + kBreak + Path + kBreak + QStringLiteral("に保存しました。");
 }
 
+QString ReadOnlyText(const std::filesystem::path& File) {
+  return QStringLiteral("データファイル") + Quoted(File) +
+         QStringLiteral("は他のプログラムが編集中のため、このウィンドウは読み取り専用です。"
+                        "データもコメントも変更できません。");
+}
+
 QString ShortenedEdit1Text(int32_t Index) {
   return QStringLiteral("インデックス番号 ") + QString::number(Index) +
          QStringLiteral(" のデータは長いため、データ入力欄には先頭の一部だけを表示しています。"

@@ -33,6 +33,9 @@ QString CloseWithoutSavingText(bool Journalled);
 // SavedElsewhereText() tells where the list was saved instead.
 QString SavedElsewhereText(const QString& Path);
 
+// ReadOnlyText() says why a window that only reads its data file changes nothing.
+QString ReadOnlyText(const std::filesystem::path& File);
+
 // ShortenedEdit1Text() says why Enter in a shortened Edit1 adds nothing.
 QString ShortenedEdit1Text(int32_t Index);
 

@@ -250,8 +250,10 @@ void TForm1::FormShow() {
   RefreshDisplay();
   for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
   if (failed) std::rethrow_exception(failed);
-  // The first start: the list begins empty, and the first close makes the file.
-  if (report.Missing) throw EFOpenError("Cannot open file", DataFile(), ENOENT);
+  // The first start: the list begins empty, and the first close makes the file. Not so
+  // after a first session that ended without saving: its edits are back.
+  if (report.Missing && report.RecoveredEdits == 0)
+    throw EFOpenError("Cannot open file", DataFile(), ENOENT);
 }
 
 // Opens the data file for editing.
@@ -272,7 +274,8 @@ TOpenReport TForm1::OpenDataFile() {
 // A window that only reads its file offers no edit.
 void TForm1::ShowReadOnly() {
   FReadOnly = true;
-  setWindowTitle(QStringLiteral("カロメット (読み取り専用)"));
+  // Ending in the program's name, which the desktop would otherwise add to the title again.
+  setWindowTitle(QStringLiteral("[読み取り専用] カロメット"));
   for (QLineEdit* field : {Edit1, Edit2}) field->setReadOnly(true);
   for (QWidget* control : std::initializer_list<QWidget*>{Button4, Button8, CheckBox1, CheckBox2})
     control->setEnabled(false);
@@ -331,8 +334,8 @@ bool TForm1::SaveDataFile() {
 // Saves the list to a file the user chooses; false when cancelled or failed (the failure
 // shown).
 bool TForm1::SaveElsewhere() {
-  const std::optional<QString> chosen =
-      FDialogs.SaveFile(QString::fromStdString(DataFile().filename().string()));
+  // In the data file's folder, so that the copy is found beside it.
+  const std::optional<QString> chosen = FDialogs.SaveFile(PathText(DataFile()));
   if (!chosen) return false;
   try {
     const std::unique_ptr<TWork> work =
@@ -349,6 +352,10 @@ bool TForm1::SaveElsewhere() {
 void TForm1::Edit1KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
+  if (FReadOnly) {
+    FDialogs.ShowMessage(ReadOnlyText(DataFile()));
+    return;
+  }
   if (FEdit1Shortened) {
     FDialogs.ShowMessage(ShortenedEdit1Text(i));
     return;
@@ -367,6 +374,10 @@ void TForm1::Edit2KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
   if (i < 0 || i > InfoList1->Count() - 1) return;
+  if (FReadOnly) {
+    FDialogs.ShowMessage(ReadOnlyText(DataFile()));
+    return;
+  }
   FData->SetComment(i, FromQString(Edit2->text()));
 }
 

@@ -133,6 +133,7 @@ class TForm1 : public QWidget {
   bool FShown = false;
   bool FEdit1Shortened = false;
   bool FReadOnly = false;  // the data file is another program's: no edits
+  QString FIncompleteNoted;  // the block whose picture the user was told is incomplete
   std::filesystem::path FKeptDataFile;
 };
 

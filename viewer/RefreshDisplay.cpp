@@ -160,6 +160,7 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
   }
   FEdit1Shortened = shortened;
   Edit1->setText(text);
+  if (shortened) Edit1->setCursorPosition(0);  // its beginning in sight, not the cut end
   Edit1->setReadOnly(shortened || FReadOnly);
   Edit1->setToolTip(shortened ? QStringLiteral("長いデータなので、先頭の一部だけを表示しています。")
                               : QString());
@@ -178,7 +179,11 @@ void TForm1::PreviewPicture(int32_t Index) {
   }
   Image1->setPixmap(QPixmap::fromImage(picture.Image));
   Image1->resize(picture.Image.size());
-  if (!picture.Complete) {
+  // Said once for a block, not again at each refresh of it (another view mode, say).
+  const QString block = QString::number(Index) + QLatin1Char('/') + Edit2->text() +
+                        QLatin1Char('/') + QString::number(InfoList1->GetBlock(Index).Size);
+  if (!picture.Complete && block != FIncompleteNoted) {
+    FIncompleteNoted = block;
     FDialogs.ShowMessage(QStringLiteral("画像ファイル「") + Edit2->text() +
                          QStringLiteral("」の一部しか読み込めませんでした。読み込めた部分だけを表示しています。"));
   }

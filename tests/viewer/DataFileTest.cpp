@@ -155,13 +155,22 @@ TEST(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
       QStringLiteral(")が編集中です。読み取り専用で開きます。")))
       << dialogs.Events[0].Text.toStdString();
   EXPECT_EQ(second.InfoList1->Count(), 2) << "the first window's typed block is shown";
-  EXPECT_EQ(second.windowTitle(), QStringLiteral("カロメット (読み取り専用)"));
+  EXPECT_EQ(second.windowTitle(), QStringLiteral("[読み取り専用] カロメット"));
   EXPECT_TRUE(second.Edit1->isReadOnly());
   EXPECT_TRUE(second.Edit2->isReadOnly());
   for (QWidget* control : std::initializer_list<QWidget*>{second.Button4, second.Button8,
                                                           second.CheckBox1, second.CheckBox2})
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   EXPECT_TRUE(second.Button1->isEnabled()) << "a block can still be written to a file";
+  // Enter in the read-only fields says why nothing happens.
+  dialogs.Events.clear();
+  second.UpDown1->SetPosition(0);
+  second.Edit1KeyPress(enter);
+  second.Edit2KeyPress(enter);
+  ASSERT_EQ(dialogs.Events.size(), 2u);
+  for (const auto& e : dialogs.Events)
+    EXPECT_TRUE(e.Text.contains(QStringLiteral("このウィンドウは読み取り専用です"))) << e.Text.toStdString();
+  EXPECT_EQ(second.InfoList1->Count(), 2);
   Close(second);
   EXPECT_EQ(ReadFile(dir / "Ormel.dat"), image) << "nothing saved";
   EXPECT_TRUE(std::filesystem::exists(dir / "Ormel.dat.journal")) << "the first window's";
@@ -306,6 +315,17 @@ TEST(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
               "block " + std::to_string(i) + std::string(1, '\0'));
     EXPECT_EQ(block.Comment, "comment " + std::to_string(i));
   }
+
+  // The next window brings them back, and, though there is still no data file, says so
+  // instead of "cannot open".
+  TScriptedDialogs dialogs;
+  TForm1 next(dialogs, file);
+  next.FormShow();
+  EXPECT_EQ(next.InfoList1->Count(), 3);
+  ASSERT_EQ(dialogs.Events.size(), 1u);
+  EXPECT_EQ(dialogs.Events[0].Kind, testing::TDialogEvent::Message);
+  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("保存されなかった編集 3 件")))
+      << dialogs.Events[0].Text.toStdString();
 }
 
 }  // namespace

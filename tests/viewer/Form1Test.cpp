@@ -420,7 +420,8 @@ TEST_F(Form1Test, AFailedSaveAtCloseCanSaveElsewhereOrCloseWithoutSaving) {
     w.Dialogs.Files = {QString::fromStdString(elsewhere.string())};
     EXPECT_TRUE(w.Form->close());
     ASSERT_EQ(w.Dialogs.Events.size(), 3u);
-    EXPECT_EQ(w.Dialogs.Events[1], SaveFile(QStringLiteral("Ormel.dat")));
+    EXPECT_EQ(w.Dialogs.Events[1], SaveFile(QString::fromStdString(w.File.string())))
+        << "the dialog opens in the data file's folder";
     EXPECT_EQ(w.Dialogs.Events[2].Kind, TDialogEvent::Message);
     EXPECT_EQ(ReadDataFile(elsewhere), (TEntries{{"old", "kept"}, {"new", "added"}}));
   }
@@ -1319,7 +1320,12 @@ TEST_F(Form1Test, PictureCutShortShowsItsFirstPartAndSaysItIsIncomplete) {
   EXPECT_LT(std::abs(bottom.blue() - 128) + std::abs(bottom.red() - 128), 20) << "grey below it";
   EXPECT_EQ(PreviewLeftovers(), QStringList()) << "the preview file is removed";
 
+  // Said once: another view mode of the same block shows the picture again, silently.
   Dialogs.Events.clear();
+  Form->RadioButton2->click();
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  EXPECT_FALSE(Form->Image1->pixmap().isNull());
+
   GoTo(2);
   Form->UpDown1MouseUp();
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{}) << "a whole picture says nothing";
