@@ -185,7 +185,7 @@ void TForm1::FitIndexRow() {
     text = std::max(text, metrics.horizontalAdvance(shown));
   // The frame and the text margins of a line edit, as in its own size hint.
   const QMargins margins = Edit3->textMargins() + Edit3->contentsMargins();
-  const int edit = std::max(kEdit3Width, text + margins.left() + margins.right() + 6);
+  const int edit = std::max(kEdit3Width, text + margins.left() + margins.right() + 10);
   Edit3->setGeometry(Edit3->x(), Edit3->y(), edit, Edit3->height());
   UpDown1->move(Edit3->geometry().right() + 1, UpDown1->y());
   Label6->adjustSize();
