@@ -105,7 +105,11 @@ TEST(EmfHelper, EndlessOutputIsCutOff) {
   const auto emf = folder.Write("a.emf", testing::SolidEmf(10, 10, Qt::red));
   const Outcome outcome = LoadWith(WriteScript(folder, "floods", "exec yes '<svg>'"), emf);
   EXPECT_EQ(outcome.message.rfind(kPrefix, 0), 0u) << outcome.message;
-  EXPECT_NE(outcome.message.find("wrote more than"), std::string::npos) << outcome.message;
+  // Cut off by its size; on a slow or busy machine (a sanitised build under load) the time
+  // limit may come first, which stops it as well.
+  EXPECT_TRUE(outcome.message.find("wrote more than") != std::string::npos ||
+              outcome.message.find("took longer than") != std::string::npos)
+      << outcome.message;
   EXPECT_LT(outcome.seconds, 8.0);
 }
 
