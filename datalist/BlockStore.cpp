@@ -151,9 +151,10 @@ bool TBlockStore::Equal(int32_t A, int32_t B) const {
          (n == 0 || std::memcmp(FData + FOffsets[A], FData + FOffsets[B], static_cast<size_t>(n)) == 0);
 }
 
-// One pass with a hash set instead of a comparison of every pair: a loaded list of many
-// blocks is checked in time linear in its size.
-bool TBlockStore::HasDuplicates() const {
+// One pass with a hash set instead of a comparison of every pair: a list of many blocks is
+// checked in time linear in its size.
+template <class F>
+void TBlockStore::EachDuplicate(F Found) const {
   // Only blocks of one size can be equal: a block whose size no other block has is never
   // hashed, which spares reading a huge block through.
   std::unordered_map<int32_t, int32_t> sizes;
@@ -165,9 +166,56 @@ bool TBlockStore::HasDuplicates() const {
     if (sizes[BlockSize(i)] < 2) continue;
     const std::string_view bytes(reinterpret_cast<const char*>(FData + FOffsets[i]),
                                  static_cast<size_t>(BlockSize(i)));
-    if (!seen.insert(bytes).second) return true;
+    if (!seen.insert(bytes).second && !Found(i)) return;
   }
-  return false;
+}
+
+bool TBlockStore::HasDuplicates() const {
+  bool found = false;
+  EachDuplicate([&](int32_t) {
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::vector<int32_t> TBlockStore::Duplicates() const {
+  std::vector<int32_t> found;
+  EachDuplicate([&](int32_t Index) {
+    found.push_back(Index);
+    return true;
+  });
+  return found;
+}
+
+void TBlockStore::Remove(const std::vector<int32_t>& Indexes) noexcept {
+  if (Indexes.empty()) return;
+  // Kept blocks move down over the removed ones; the table is rewritten as it goes, each
+  // entry at or below the one it is read from.
+  int32_t count = 0;  // blocks kept so far
+  int32_t size = 0;   // their bytes
+  size_t next = 0;    // the next index of Indexes
+  for (int32_t i = 0; i < FCount; ++i) {
+    const int32_t start = FOffsets[i];
+    const int32_t n = FOffsets[i + 1] - start;
+    if (next < Indexes.size() && Indexes[next] == i) {
+      ++next;
+      continue;
+    }
+    if (size != start) std::memmove(FData + size, FData + start, static_cast<size_t>(n));
+    FOffsets[count++] = size;
+    size += n;
+  }
+  FOffsets[count] = size;
+  // Shrinking cannot fail in practice; should it, the larger buffers stay.
+  if (void* p = std::realloc(FData, static_cast<size_t>(size) + 2))
+    FData = static_cast<uint8_t*>(p);
+  if (void* p = std::realloc(FOffsets, (static_cast<size_t>(count) + 1) * sizeof(int32_t)))
+    FOffsets = static_cast<int32_t*>(p);
+  FData[size] = 0;
+  FData[size + 1] = 0;
+  FCount = count;
+  FSize = size;
 }
 
 std::string TBlockStore::ReadBlockFile(const std::filesystem::path& FileName) const {

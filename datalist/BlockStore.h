@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "datalist/DataBlock.h"
 
@@ -48,6 +49,10 @@ class TBlockStore {
   // Delete() removes block Index (0 <= Index < Count).
   void Delete(int32_t Index);
 
+  // Remove() removes the blocks of Indexes (ascending, each 0 <= Index < Count) in one
+  // pass; the others keep their order. Raises nothing.
+  void Remove(const std::vector<int32_t>& Indexes) noexcept;
+
   // Clear() leaves the store empty.
   void Clear();
 
@@ -71,12 +76,21 @@ class TBlockStore {
   // HasDuplicates() tells whether some two blocks are equal.
   bool HasDuplicates() const;
 
+  // Duplicates() returns, in ascending order, the index of every block that is equal to a
+  // block before it: what is left when they go holds each content once, at its first place.
+  std::vector<int32_t> Duplicates() const;
+
   // ReadBlockFile() reads a whole file that is to become one block of this store (opened
   // for reading, other writers denied). Raises the file errors of TFileStream, or
   // ERangeError as CheckRoom() before reading a file too large to fit.
   std::string ReadBlockFile(const std::filesystem::path& FileName) const;
 
  private:
+  // EachDuplicate() calls Found(Index) for every block equal to an earlier one, in
+  // ascending order, while Found returns true.
+  template <class F>
+  void EachDuplicate(F Found) const;
+
   int32_t FCount = 0;
   uint8_t* FData = nullptr;
   int32_t FSize = 0;

@@ -1,5 +1,6 @@
 #include "datalist/DataBlock.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,26 @@ TDataBlock CopyBlock(const TDataBlock& Block) {
   copy[size] = 0;
   copy[size + 1] = 0;
   return {copy, size};
+}
+
+int32_t CompareBlocks(const TDataBlock& A, const TDataBlock& B) {
+  const int32_t a = A.Data != nullptr && A.Size > 0 ? A.Size : 0;
+  const int32_t b = B.Data != nullptr && B.Size > 0 ? B.Size : 0;
+  if (A.Data != nullptr && B.Data != nullptr && A.Data != B.Data) {
+    const int32_t n = std::min(a, b);
+    // memcmp finds the first difference; its byte values give the result.
+    const uint8_t* p = A.Data;
+    const uint8_t* q = B.Data;
+    for (int32_t i = 0; i < n;) {
+      const int32_t piece = std::min(n - i, 4096);
+      if (std::memcmp(p + i, q + i, static_cast<size_t>(piece)) != 0) {
+        while (p[i] == q[i]) ++i;
+        return int32_t{p[i]} - int32_t{q[i]};
+      }
+      i += piece;
+    }
+  }
+  return a - b;
 }
 
 void FreeData(TDataBlock& Block) {

@@ -30,6 +30,13 @@ struct TInfoBlock {
 // bytes are allocated, the last two zero. Raises std::bad_alloc.
 TDataBlock CopyBlock(const TDataBlock& Block);
 
+// CompareBlocks() orders two blocks byte by byte (unsigned): at the first difference the
+// result is A's byte minus B's byte; when one block begins the other, the shorter sorts
+// first (the result is A's length minus B's). 0 exactly for equal data. A null pointer or a
+// negative size counts as an empty block.
+//   EXPECT_EQ(CompareBlocks(BlockOf("\xFF"), BlockOf("\x01")), 254);
+int32_t CompareBlocks(const TDataBlock& A, const TDataBlock& B);
+
 // FreeData() releases the bytes of a block handed out as a copy and leaves the block
 // empty. Releasing an empty block does nothing; never call it on a view.
 void FreeData(TDataBlock& Block);

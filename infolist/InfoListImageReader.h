@@ -27,6 +27,7 @@
 
 #include "datalist/BlockStore.h"
 #include "datalist/ListImageFormat.h"
+#include "infolist/ViewMode.h"
 #include "platform/MemoryStream.h"
 #include "platform/Stream.h"
 
@@ -37,9 +38,6 @@ struct TImageRange {
   int64_t Position = 0;
   int64_t Length = 0;
 };
-
-// The four views of TInfoList (GetTextView, GetDumpView, GetBinaryView, GetCrystalView).
-enum class TViewMode { Text, Dump, Binary, Crystal };
 
 // The options of a list that the views read.
 struct TViewOptions {
@@ -94,7 +92,7 @@ class TInfoListImageReader {
   size_t ReadFront(TImageRange& Range, uint8_t* Buffer, size_t Size);
 
   // WriteView() writes the view Mode of Index (-1 the image, 0..Count-1 a block, Count all
-  // data) as TInfoList's Get...View() of a list with Options returns it, piece by piece
+  // data) as TInfoList::GetView() of a list with Options returns it, piece by piece
   // through the piece-wise writers: it appends to Out and calls Written() after each piece,
   // which may take the text out of Out. Raises ERangeError unless -1 <= Index <= Count, and
   // EReadError.

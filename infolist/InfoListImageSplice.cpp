@@ -7,7 +7,7 @@
 #include <climits>
 #include <vector>
 
-#include "datalist/ListAlgorithms.h"
+#include "datalist/BlockListImpl.h"
 #include "datalist/ListImageFormat.h"
 #include "platform/Exceptions.h"
 
@@ -89,10 +89,7 @@ TImageSplice ImportSplice(int32_t At, TStream& Input, int32_t Length) {
   TImageSplice splice;
   splice.At = At;
   splice.Data = &Input;
-  struct TNoList {
-    void Clear() {}
-  } cuts;
-  TListAlgorithms::Import(cuts, &Input, -1, Length, [&](int64_t Number, uint8_t*, int32_t Size) {
+  CutIntoBlocks(Input, -1, Length, [] {}, [&](int64_t Number, uint8_t*, int32_t Size) {
     splice.Sizes.push_back(Size);
     splice.Comments.push_back(std::to_string(Number));
   });

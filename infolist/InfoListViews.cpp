@@ -37,22 +37,22 @@ std::string EmptyDumpView(int32_t StartAddress, size_t Limit) {
 }  // namespace
 
 std::string TInfoList::GetTextView(int32_t Index, size_t Limit) {
-  return View(TView::Text, Index, Limit);
+  return GetView(TViewMode::Text, Index, Limit);
 }
 
 std::string TInfoList::GetDumpView(int32_t Index, size_t Limit) {
-  return View(TView::Dump, Index, Limit);
+  return GetView(TViewMode::Dump, Index, Limit);
 }
 
 std::string TInfoList::GetBinaryView(int32_t Index, size_t Limit) {
-  return View(TView::Binary, Index, Limit);
+  return GetView(TViewMode::Binary, Index, Limit);
 }
 
 std::string TInfoList::GetCrystalView(int32_t Index, size_t Limit) {
-  return View(TView::Crystal, Index, Limit);
+  return GetView(TViewMode::Crystal, Index, Limit);
 }
 
-std::string TInfoList::View(TView Mode, int32_t Index, size_t Limit) {
+std::string TInfoList::GetView(TViewMode Mode, int32_t Index, size_t Limit) {
   CheckRange(Index, -1, Count());
   // Unlimited views go through the overridable conversions; limited ones through the
   // conversions themselves, which can stop early.
@@ -76,40 +76,40 @@ std::string TInfoList::View(TView Mode, int32_t Index, size_t Limit) {
       std::vector<TInfoBlock> blocks;
       for (const TDataBlock& piece : pieces) blocks.push_back(Piece(piece));
       switch (Mode) {
-        case TView::Text: return DataArrayToText(blocks);
-        case TView::Dump: return dumpView(DataArrayToDump(blocks, 0));
-        case TView::Binary: return DataArrayToDotText(blocks);
-        case TView::Crystal: return DataArrayToPlainText(blocks);
+        case TViewMode::Text: return DataArrayToText(blocks);
+        case TViewMode::Dump: return dumpView(DataArrayToDump(blocks, 0));
+        case TViewMode::Binary: return DataArrayToDotText(blocks);
+        case TViewMode::Crystal: return DataArrayToPlainText(blocks);
       }
     }
     switch (Mode) {
-      case TView::Text: return karometto::DataArrayToText(pieces, FDataOption, Limit);
-      case TView::Dump:
+      case TViewMode::Text: return karometto::DataArrayToText(pieces, FDataOption, Limit);
+      case TViewMode::Dump:
         return karometto::DataArrayToDump(
             pieces, 0, std::min(Limit, DumpViewLength(0, TotalSize(pieces))));
-      case TView::Binary: return karometto::DataArrayToDotText(pieces, Limit);
-      case TView::Crystal: return karometto::DataArrayToPlainText(pieces, Limit);
+      case TViewMode::Binary: return karometto::DataArrayToDotText(pieces, Limit);
+      case TViewMode::Crystal: return karometto::DataArrayToPlainText(pieces, Limit);
     }
   }
 
   const TInfoBlock block = Index == Count() ? Piece(Store.All()) : GetBlock(Index);
   if (whole) {
     switch (Mode) {
-      case TView::Text: return DataToText(block);
-      case TView::Dump: return dumpView(DataToDump(block, start));
-      case TView::Binary: return DataToDotText(block);
-      case TView::Crystal: return DataToPlainText(block);
+      case TViewMode::Text: return DataToText(block);
+      case TViewMode::Dump: return dumpView(DataToDump(block, start));
+      case TViewMode::Binary: return DataToDotText(block);
+      case TViewMode::Crystal: return DataToPlainText(block);
     }
   }
   const TDataBlock bytes{block.Data, block.Size};
   switch (Mode) {
-    case TView::Text: return karometto::DataToText(bytes, FDataOption, Limit);
-    case TView::Dump:
+    case TViewMode::Text: return karometto::DataToText(bytes, FDataOption, Limit);
+    case TViewMode::Dump:
       if (bytes.Size <= 0) return EmptyDumpView(start, Limit);
       return karometto::DataToDump(bytes, start,
                                    std::min(Limit, DumpViewLength(start, bytes.Size)));
-    case TView::Binary: return karometto::DataToDotText(bytes, Limit);
-    case TView::Crystal: return karometto::DataToPlainText(bytes, Limit);
+    case TViewMode::Binary: return karometto::DataToDotText(bytes, Limit);
+    case TViewMode::Crystal: return karometto::DataToPlainText(bytes, Limit);
   }
   return {};
 }
