@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
+#include "platform/TemporaryFile.h"
 
 namespace karometto::cli {
 
@@ -88,12 +88,9 @@ std::unique_ptr<TStream> TInput::Stream() {
 }
 
 int OpenSpool() {
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) throw EFCreateError("Cannot create a temporary file in", pattern, errno);
-  ::unlink(pattern.c_str());  // gone with the descriptor
-  return fd;
+  TTemporaryFile spool(TemporaryFolder(), "karometto-");
+  spool.Unlink();  // gone with the descriptor
+  return spool.TakeDescriptor();
 }
 
 TOutput::~TOutput() {

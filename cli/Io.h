@@ -51,8 +51,8 @@ class TInput {
   std::string FName;
 };
 
-// OpenSpool() creates an unnamed temporary file (in $TMPDIR, else /tmp), gone when its
-// descriptor is closed. Raises EFCreateError.
+// OpenSpool() creates an unnamed temporary file (in TemporaryFolder(): $TMPDIR, else
+// /tmp), gone when its descriptor is closed. Raises EFCreateError.
 int OpenSpool();
 
 // TOutput collects output and writes it to standard output in large pieces; the first

@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
+#include "platform/TemporaryFile.h"
 
 namespace karometto {
 namespace {
@@ -47,14 +48,18 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
                     const std::function<void(const TFileIdentity& NewFile)>& BeforeReplace) {
   const fs::path target = ResolveTarget(FileName);
   const fs::path folder = target.parent_path();
-  std::string pattern =
-      (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created with mode 0600
-  if (fd < 0) throw EFCreateError("Cannot create file", FileName, errno);
-  const fs::path temporary = pattern;
-
+  // Created with mode 0600 beside the target, so that the rename stays in one file system.
+  std::optional<TTemporaryFile> temporary;
   try {
-    TFileStream file(fd, temporary);
+    temporary.emplace(folder, "." + target.filename().string() + ".");
+  } catch (const EFCreateError& Error) {
+    throw EFCreateError("Cannot create file", FileName, Error.ErrorCode());
+  }
+
+  {
+    // The stream closes the file before the temporary name goes, should anything fail.
+    const int fd = temporary->TakeDescriptor();
+    TFileStream file(fd, temporary->Path());
     Write(file);
     file.Flush();
 
@@ -78,14 +83,12 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
         throw;
       }
     }
-    const int renamed = ::rename(temporary.c_str(), target.c_str());
+    const int renamed = ::rename(temporary->Path().c_str(), target.c_str());
     const int renameError = errno;
     if (old >= 0) ::close(old);
     if (renamed != 0)
       throw EFCreateError("Cannot create file", FileName, renameError);
-  } catch (...) {
-    ::unlink(temporary.c_str());
-    throw;
+    temporary->Keep();
   }
   SyncFolder(folder);
 }
