@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "infolist/DataFile.h"
+#include "infolist/ViewMode.h"
 #include "platform/Component.h"
 
 class QCheckBox;
@@ -115,7 +116,8 @@ class TForm1 : public QWidget {
   void CreateControls();
   void Guarded(const std::function<void()>& Handler);
   int32_t CurrentIndex() const;
-  std::string CurrentView(int32_t Index, size_t Limit);
+  // CurrentViewMode() is the view that the checked radio button chooses.
+  TViewMode CurrentViewMode() const;
   void SetRichEditText(const std::string& View);
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -85,16 +86,32 @@ TLoadedPicture Decode(PictureKind kind, const std::filesystem::path& file) {
   throw DecodeFailure("no decoder");
 }
 
+// The extensions for a message: ".bmp, .ico, .jpg, .wmf and .emf".
+std::string ExtensionList() {
+  std::string list;
+  const size_t count = std::size(kKinds);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) list += i + 1 < count ? ", " : " and ";
+    list += kKinds[i].extension;
+  }
+  return list;
+}
+
 }  // namespace
 
 bool IsPictureFileName(std::string_view name) { return FindKind(name) != nullptr; }
+
+std::string PictureExtension(std::string_view name) {
+  const KindEntry* entry = FindKind(name);
+  return entry != nullptr ? entry->extension : std::string();
+}
 
 TLoadedPicture LoadPicture(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
   const KindEntry* entry = FindKind(name);
   if (entry == nullptr) {
     throw EPictureError("No picture decoder for the file name \"" + name +
-                            "\": the preview reads .bmp, .ico, .jpg, .wmf and .emf files",
+                            "\": the preview reads " + ExtensionList() + " files",
                         "", "no decoder for this extension");
   }
   const std::string prefix = std::string("The ") + entry->name + " could not be read: ";

@@ -8,7 +8,8 @@
 //   .emf  enhanced metafile  the helper program karometto-emf2svg, drawn by Qt SVG
 //
 // A QGuiApplication (or QApplication) must exist: metafiles are drawn with its fonts.
-// Loading may be called from any thread; WMF decodes are serialised internally.
+// Loading may be called from any thread: both kinds of metafile are converted to SVG by a
+// helper program, in a process of its own for each picture, so loads share no decoder.
 //
 // The metafile helpers karometto-emf2svg and karometto-wmf2svg are looked for where they are
 // installed, ../libexec/karometto/ from the running executable's folder
@@ -48,6 +49,13 @@ class EPictureError : public std::runtime_error {
 //   EXPECT_TRUE(IsPictureFileName("logo.JPG"));
 //   EXPECT_FALSE(IsPictureFileName("logo.png"));
 bool IsPictureFileName(std::string_view name);
+
+// PictureExtension() is the extension of the name that chooses LoadPicture()'s decoder, in
+// lower case with its dot (".bmp", ".ico", ".jpg", ".wmf", ".emf"); empty when there is
+// none. A temporary copy named with it is read by the same decoder.
+//   EXPECT_EQ(PictureExtension("photos/Logo.JPG"), ".jpg");
+//   EXPECT_EQ(PictureExtension("a.bmp/x"), "");
+std::string PictureExtension(std::string_view name);
 
 // TLoadedPicture is a decoded picture, and whether all of it could be decoded.
 struct TLoadedPicture {

@@ -8,12 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
 #include <string>
 
 #include "Dialogs.h"
@@ -23,6 +18,7 @@
 #include "UpDown.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
+#include "platform/TemporaryFile.h"
 
 namespace karometto {
 namespace {
@@ -31,60 +27,21 @@ namespace {
 // the code page, and a line break (CR LF) becomes one character.
 constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength) + 2;
 
-constexpr std::array<const char*, 5> kPreviewExtensions = {".bmp", ".emf", ".wmf", ".ico", ".jpg"};
-
-// The extension of a file name: from its last "." to the end, unless a folder separator or
-// a drive colon follows the dot; lower-cased (ASCII).
-std::string ExtensionOf(const QString& Name) {
-  const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
-  if (dot < 0) return {};
-  const QString extension = Name.mid(dot);
-  if (extension.contains(QLatin1Char('/')) || extension.contains(QLatin1Char('\\')) ||
-      extension.contains(QLatin1Char(':')))
-    return {};
-  std::string ascii;
-  for (const QChar ch : extension) {
-    const char16_t c = ch.unicode();
-    ascii += c >= u'A' && c <= u'Z' ? static_cast<char>(c - u'A' + u'a')
-             : c < 0x80             ? static_cast<char>(c)
-                                    : '?';
-  }
-  return ascii;
-}
-
-// A new, uniquely named temporary file (owner-only), removed when this goes.
-class TTemporaryFile {
- public:
-  explicit TTemporaryFile(const std::string& Extension) {
-    std::string pattern = QDir::tempPath().toStdString() + "/karometto-preview-XXXXXX" + Extension;
-    const int fd = ::mkstemps(pattern.data(), static_cast<int>(Extension.size()));
-    if (fd < 0)
-      throw EFCreateError("Cannot create file", pattern, errno);
-    ::close(fd);
-    Path = pattern;
-  }
-  ~TTemporaryFile() { ::unlink(Path.c_str()); }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  std::filesystem::path Path;
-};
-
 QString Decimal(int64_t Value) { return QString::number(Value); }
 
 }  // namespace
 
-std::string TForm1::CurrentView(int32_t Index, size_t Limit) {
-  if (RadioButton1->isChecked()) return InfoList1->GetTextView(Index, Limit);
-  if (RadioButton2->isChecked()) return InfoList1->GetDumpView(Index, Limit);
-  if (RadioButton3->isChecked()) return InfoList1->GetBinaryView(Index, Limit);
-  return InfoList1->GetCrystalView(Index, Limit);
+TViewMode TForm1::CurrentViewMode() const {
+  if (RadioButton1->isChecked()) return TViewMode::Text;
+  if (RadioButton2->isChecked()) return TViewMode::Dump;
+  if (RadioButton3->isChecked()) return TViewMode::Binary;
+  return TViewMode::Crystal;
 }
 
 void TForm1::SetRichEditText(const std::string& View) {
   // A dump line is one line on the screen, scrolled sideways where it does not fit; the
   // other views wrap at the box's width.
-  const bool dump = RadioButton2->isChecked();
+  const bool dump = CurrentViewMode() == TViewMode::Dump;
   RichEdit1->setLineWrapMode(dump ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
   RichEdit1->setHorizontalScrollBarPolicy(dump ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   QString text = ToQString(View);
@@ -110,7 +67,7 @@ void TForm1::RefreshDisplay() {
   UpDown1->SetMax(count);
   const int32_t i = CurrentIndex();
   RichEdit1->clear();
-  if (i >= -1 && i <= count) SetRichEditText(CurrentView(i, kViewLimit));
+  if (i >= -1 && i <= count) SetRichEditText(InfoList1->GetView(CurrentViewMode(), i, kViewLimit));
   ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Edit2->setPlaceholderText(QString());
@@ -167,15 +124,15 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
 }
 
 void TForm1::PreviewPicture(int32_t Index) {
-  const std::string extension = ExtensionOf(Edit2->text());
-  if (std::find(kPreviewExtensions.begin(), kPreviewExtensions.end(), extension) ==
-      kPreviewExtensions.end())
-    return;
+  const std::string extension = PictureExtension(Edit2->text().toStdString());
+  if (extension.empty()) return;
   TLoadedPicture picture;
   {
-    const TTemporaryFile file(extension);
-    InfoList1->SaveDataToFile(Index, file.Path);
-    picture = LoadPicture(file.Path);
+    // Named with the extension, which chooses the decoder; removed once it is read.
+    TTemporaryFile file(QDir::tempPath().toStdString(), "karometto-preview-", extension);
+    file.Close();
+    InfoList1->SaveDataToFile(Index, file.Path());
+    picture = LoadPicture(file.Path());
   }
   Image1->setPixmap(QPixmap::fromImage(picture.Image));
   Image1->resize(picture.Image.size());

@@ -332,13 +332,17 @@ TEST(PictureLoader, UnknownExtensionIsRefused) {
 TEST(PictureLoader, IsPictureFileNameComparesTheExtensionIgnoringAsciiCase) {
   const struct {
     const char* name;
-    bool picture;
+    const char* extension;  // "": no decoder
   } kCases[] = {
-      {"a.bmp", true}, {"A.BMP", true}, {"x.Ico", true}, {"photo.jpg", true}, {"c.WMF", true},
-      {"d.emf", true}, {".emf", true}, {"a.jpeg", false}, {"a.png", false}, {"jpg", false},
-      {"a.jpg ", false}, {"a.bmp.txt", false}, {"", false},
+      {"a.bmp", ".bmp"},  {"A.BMP", ".bmp"}, {"x.Ico", ".ico"},      {"photo.jpg", ".jpg"},
+      {"c.WMF", ".wmf"},  {"d.emf", ".emf"}, {".emf", ".emf"},       {"dir.x/a.Jpg", ".jpg"},
+      {"a.jpeg", ""},     {"a.png", ""},     {"jpg", ""},            {"a.jpg ", ""},
+      {"a.bmp.txt", ""},  {"a.jpg/x", ""},   {"a.bmp:x", ""},        {"", ""},
   };
-  for (const auto& c : kCases) EXPECT_EQ(IsPictureFileName(c.name), c.picture) << '"' << c.name << '"';
+  for (const auto& c : kCases) {
+    EXPECT_EQ(IsPictureFileName(c.name), *c.extension != '\0') << '"' << c.name << '"';
+    EXPECT_EQ(PictureExtension(c.name), c.extension) << '"' << c.name << '"';
+  }
 }
 
 }  // namespace
