@@ -15,6 +15,16 @@
 //                   and by the same followed by fsync (SaveToFile syncs the file and its
 //                   folder, so that line is the one with the same duty). The ratio
 //                   Image save+load / Copy is the price of the list's own work.
+//   Duplicates/list/kind
+//                   a TDataList (list 0) and a TInfoList with a comment per block (list 1)
+//                   of 1 000 000 blocks of 16 bytes of which the last 100 000 repeat
+//                   earlier ones, in random order: HasDuplicates (kind 0), which reads
+//                   the 900 000 distinct blocks before it meets the first repeat, and
+//                   RemoveDuplicates (kind 1), which reads them all and takes the repeats
+//                   out. Kind 2 is RemoveDuplicates with the repeats scattered through
+//                   the list. Read RemoveDuplicates against HasDuplicates of the same
+//                   list: both hash every block once, so the goal is at most 3x; a
+//                   comparison of every pair would take hours here.
 //   View/MiB/index/mode
 //                   a TInfoList view with the viewer's limit of 256 000 characters, at
 //                   index -1 (the file image) and index Count (all data), of a list of
@@ -27,12 +37,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Inputs.h"
@@ -186,6 +199,79 @@ void Copy(benchmark::State& State) {
 BENCHMARK(Image)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Copy)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- Finding and removing duplicates ----
+
+constexpr int32_t kDuplicateListBlocks = 1000000;
+constexpr int32_t kRepeats = kDuplicateListBlocks / 10;
+
+// The numbers of the blocks of a list with repeats: 0 .. N - R - 1 once each, then R of
+// them again, at the end or scattered through the list.
+std::vector<int32_t> NumbersWithRepeats(bool Scattered) {
+  std::mt19937 random(5);
+  std::vector<int32_t> numbers(kDuplicateListBlocks - kRepeats);
+  for (int32_t i = 0; i < static_cast<int32_t>(numbers.size()); ++i) numbers[i] = i;
+  std::uniform_int_distribution<int32_t> earlier(0, kDuplicateListBlocks - kRepeats - 1);
+  for (int32_t i = 0; i < kRepeats; ++i) numbers.push_back(earlier(random));
+  if (Scattered) std::shuffle(numbers.begin(), numbers.end(), random);
+  return numbers;
+}
+
+template <class List>
+List& ListWithRepeats(bool Scattered) {
+  static std::unique_ptr<List> lists[2];
+  std::unique_ptr<List>& list = lists[Scattered ? 1 : 0];
+  if (!list) {
+    list = std::make_unique<List>();
+    TSmallBlock block;
+    for (const int32_t number : NumbersWithRepeats(Scattered)) {
+      const TDataBlock bytes = block.Of(number);
+      if constexpr (std::is_same_v<List, TInfoList>)
+        list->AddData({bytes.Data, bytes.Size, "block " + std::to_string(number)});
+      else
+        list->AddData(bytes);
+    }
+  }
+  return *list;
+}
+
+template <class List>
+void DuplicatesOf(benchmark::State& State, int Kind) {
+  static const char* const kKinds[] = {"HasDuplicates", "RemoveDuplicates",
+                                       "RemoveDuplicates, repeats scattered"};
+  List& source = ListWithRepeats<List>(Kind == 2);
+  State.SetLabel(std::string(std::is_same_v<List, TInfoList> ? "TInfoList" : "TDataList") +
+                 ", " + kKinds[Kind]);
+  List list;
+  for (auto _ : State) {
+    if (Kind == 0) {
+      if (!source.HasDuplicates()) {
+        State.SkipWithError("the repeats were not found");
+        break;
+      }
+      continue;
+    }
+    State.PauseTiming();
+    list.Assign(&source);
+    State.ResumeTiming();
+    if (list.RemoveDuplicates() != kRepeats || list.Count() != kDuplicateListBlocks - kRepeats) {
+      State.SkipWithError("RemoveDuplicates left the wrong blocks");
+      break;
+    }
+  }
+}
+
+void Duplicates(benchmark::State& State) {
+  if (State.range(0) == 0)
+    DuplicatesOf<TDataList>(State, static_cast<int>(State.range(1)));
+  else
+    DuplicatesOf<TInfoList>(State, static_cast<int>(State.range(1)));
+}
+
+BENCHMARK(Duplicates)
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
 // ---- Views of index -1 and index Count ----
 
 constexpr size_t kViewLimit = 256000;
@@ -207,22 +293,22 @@ TInfoList& ViewList(int Mebibytes) {
 
 // View/MiB/index/mode: index 0 is -1, 1 is Count; mode 0..3 text, dump, binary, crystal.
 void View(benchmark::State& State) {
-  static const char* const kModes[] = {"text", "dump", "binary", "crystal"};
+  static const struct {
+    TViewMode Mode;
+    const char* Name;
+  } kModes[] = {{TViewMode::Text, "text"},
+                {TViewMode::Dump, "dump"},
+                {TViewMode::Binary, "binary"},
+                {TViewMode::Crystal, "crystal"}};
   const int mebibytes = static_cast<int>(State.range(0));
   TInfoList& list = ViewList(mebibytes);
   const int32_t index = State.range(1) == 0 ? -1 : list.Count();
   const int mode = static_cast<int>(State.range(2));
   State.SetLabel(std::to_string(mebibytes) + " MiB, index " +
-                 (index == -1 ? std::string("-1") : "Count") + ", " + kModes[mode]);
+                 (index == -1 ? std::string("-1") : "Count") + ", " + kModes[mode].Name);
   size_t length = 0;
   for (auto _ : State) {
-    std::string view;
-    switch (mode) {
-      case 0: view = list.GetTextView(index, kViewLimit); break;
-      case 1: view = list.GetDumpView(index, kViewLimit); break;
-      case 2: view = list.GetBinaryView(index, kViewLimit); break;
-      default: view = list.GetCrystalView(index, kViewLimit); break;
-    }
+    const std::string view = list.GetView(kModes[mode].Mode, index, kViewLimit);
     length = view.size();
     if (view.empty() || length > kViewLimit) {
       State.SkipWithError("the view is empty or longer than its limit");
