@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,19 @@ struct TEventLog {
   }
   void Clear() { Events.clear(); }
 };
+
+// ManyEqualBlocks() is Count short blocks of a few byte values (0xFE to 0x100, wrapping),
+// so that many are equal, the same for the same Seed.
+inline std::vector<std::string> ManyEqualBlocks(int Count, unsigned Seed) {
+  std::mt19937 random(Seed);
+  std::vector<std::string> blocks;
+  for (int i = 0; i < Count; ++i) {
+    std::string s(random() % 4, '\0');
+    for (char& c : s) c = static_cast<char>(random() % 3 + 0xFE);
+    blocks.push_back(s);
+  }
+  return blocks;
+}
 
 inline TDataList* MakeList(TDataList& List, const std::vector<std::string>& Items) {
   for (const std::string& item : Items) List.AddData(BlockOf(item));

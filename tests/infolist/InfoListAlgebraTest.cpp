@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,60 +19,17 @@ using testing::ExpectInfoInvariants;
 using testing::MakeInfoList;
 using testing::StoredComments;
 using testing::TEntries;
-using testing::TEventLog;
 using testing::TTempDir;
-using testing::WriteFile;
 using Strings = std::vector<std::string>;
 
-TEST(InfoListAlgebra, RemoveEmptyTakesTheCommentsAlong) {
-  TInfoList list;
-  TEventLog log;
-  log.Attach(list);
-  EXPECT_EQ(list.RemoveEmpty(), 0);
-  EXPECT_TRUE(log.Events.empty()) << "an empty list sends nothing";
+// What the list algebra does with comments; what it does with the blocks is tested for
+// both lists in tests/lists.
 
-  MakeInfoList(list, {{"a", "c1"}, {"", "e1"}, {"b", "c2"}, {"", "e2"}});
-  log.Clear();
-  EXPECT_EQ(list.RemoveEmpty(), 2);
-  EXPECT_EQ(Entries(list), (TEntries{{"a", "c1"}, {"b", "c2"}}));
-  EXPECT_EQ(log.Pairs(), 1);
-  ExpectInfoInvariants(list);
-
-  log.Clear();
-  EXPECT_EQ(list.RemoveEmpty(), 0);
-  EXPECT_EQ(log.Pairs(), 1) << "a list without empty blocks is examined all the same";
-  EXPECT_TRUE(list.NotifyEnabled());
-}
-
-TEST(InfoListAlgebra, SortOrdersBothWaysWithTheComments) {
-  for (const bool allow : {true, false}) {
-    TInfoList list;
-    MakeInfoList(list, {{"b", "c62"}, {"abc", "c616263"}, {"ab", "c6162"}, {"", "empty"}});
-    list.SetAllowOverlapping(allow);
-    TEventLog log;
-    log.Attach(list);
-    list.Sort(true);
-    EXPECT_EQ(Entries(list),
-              (TEntries{{"", "empty"}, {"ab", "c6162"}, {"abc", "c616263"}, {"b", "c62"}}))
-        << allow;
-    list.Sort(false);
-    EXPECT_EQ(Entries(list),
-              (TEntries{{"b", "c62"}, {"abc", "c616263"}, {"ab", "c6162"}, {"", "empty"}}))
-        << allow;
-    EXPECT_EQ(log.Pairs(), 2) << "one pair per sort";
-    EXPECT_TRUE(list.NotifyEnabled());
-    ExpectInfoInvariants(list);
-  }
-}
-
-TEST(InfoListAlgebra, SortingAShortListStillSendsOnePair) {
+TEST(InfoListAlgebra, SortingAShortListMovesNoComment) {
   for (const TEntries& entries : {TEntries{}, TEntries{{"only", "\x01"}}}) {
     TInfoList list;
     MakeInfoList(list, entries);
-    TEventLog log;
-    log.Attach(list);
     list.Sort(true);
-    EXPECT_EQ(log.Pairs(), 1) << entries.size();
     EXPECT_EQ(StoredComments(list).size(), entries.size());
     if (!entries.empty()) EXPECT_EQ(StoredComments(list)[0], "\x01") << "nothing was moved";
   }
@@ -82,15 +38,13 @@ TEST(InfoListAlgebra, SortingAShortListStillSendsOnePair) {
 // Many equal blocks with comments of their own: every pair survives the sort, in order of
 // the data.
 TEST(InfoListAlgebra, SortKeepsEveryBlockWithItsOwnComment) {
-  std::mt19937 random(3);
+  const std::vector<std::string> blocks = testing::ManyEqualBlocks(300, 3);
   TInfoList list;
   TEntries model;
-  for (int i = 0; i < 300; ++i) {
-    std::string s(random() % 4, '\0');
-    for (char& c : s) c = static_cast<char>(random() % 3 + 0xFE);  // few values: many equal
+  for (size_t i = 0; i < blocks.size(); ++i) {
     const std::string comment = i % 7 == 0 ? "\x01#" + std::to_string(i) : "#" + std::to_string(i);
-    model.emplace_back(s, DataToText(BlockOf(comment), false));
-    MakeInfoList(list, {{s, comment}});
+    model.emplace_back(blocks[i], DataToText(BlockOf(comment), false));
+    MakeInfoList(list, {{blocks[i], comment}});
   }
   for (const bool ascending : {true, false}) {
     list.Sort(ascending);
@@ -108,52 +62,34 @@ TEST(InfoListAlgebra, SortKeepsEveryBlockWithItsOwnComment) {
   }
 }
 
-TEST(InfoListAlgebra, AddListAppendsBlocksWithTheirComments) {
+// The added blocks carry their comments as the other list's GetBlock shows them; of
+// blocks refused as duplicates the first one's comment is the one added.
+TEST(InfoListAlgebra, AddListAddsTheCommentsAsShown) {
+  TTempDir dir;
   TInfoList other;
-  MakeInfoList(other, {{"A", "a"}, {"B", "\x01"}});
+  MakeInfoList(other, {{"A", "a"}, {"B", "\x01"}, {"A", "second"}});
+  other.SaveToFile(dir / "other.dat");
   TInfoList list;
   MakeInfoList(list, {{"X", "x"}});
-  TEventLog log;
-  log.Attach(list);
-  EXPECT_EQ(list.AddList(&other), 2);
-  EXPECT_EQ(Entries(list), (TEntries{{"X", "x"}, {"A", "a"}, {"B", "~01~"}}));
-  EXPECT_EQ(StoredComments(list), (Strings{"x", "a", "~01~"}))
-      << "comments come as the other list's GetBlock shows them";
-  EXPECT_EQ(log.Pairs(), 1);
-  EXPECT_EQ(Entries(other), (TEntries{{"A", "a"}, {"B", "~01~"}})) << "the other list stays";
+  EXPECT_EQ(list.AddList(&other), 3);
+  EXPECT_EQ(StoredComments(list), (Strings{"x", "a", "~01~", "second"}));
+  EXPECT_EQ(StoredComments(other), (Strings{"a", "\x01", "second"})) << "the other list stays";
 
-  TInfoList empty;
-  log.Clear();
-  EXPECT_EQ(list.AddList(&empty), 0);
-  EXPECT_EQ(log.Pairs(), 1) << "adding nothing still sends one pair";
-}
-
-TEST(InfoListAlgebra, AddListRefusesDuplicatesWhileOverlappingIsOff) {
-  TInfoList other;
-  MakeInfoList(other, {{"a", "first"}, {"a", "second"}, {"b", "b"}});
-  TInfoList list;
-  list.SetAllowOverlapping(false);
-  MakeInfoList(list, {{"b", "mine"}});
-  EXPECT_EQ(list.AddList(&other), 1) << "repeats within the other list are refused too";
-  EXPECT_EQ(Entries(list), (TEntries{{"b", "mine"}, {"a", "first"}}));
-}
-
-TEST(InfoListAlgebra, AddListOfItself) {
-  TInfoList list;
-  MakeInfoList(list, {{"A", "a"}, {"", "e"}, {"B", "\x02"}});
-  EXPECT_EQ(list.AddList(&list), 3);
-  EXPECT_EQ(Entries(list), (TEntries{{"A", "a"}, {"", "e"}, {"B", "~02~"}, {"A", "a"}, {"", "e"},
-                                     {"B", "~02~"}}));
-  ExpectInfoInvariants(list);
+  TInfoList self;
+  MakeInfoList(self, {{"", "e"}, {"B", "\x02"}});
+  EXPECT_EQ(self.AddList(&self), 2);
+  EXPECT_EQ(Entries(self), (TEntries{{"", "e"}, {"B", "~02~"}, {"", "e"}, {"B", "~02~"}}));
+  EXPECT_EQ(StoredComments(self), (Strings{"e", "\x02", "e", "~02~"}));
 
   TInfoList unique;
   unique.SetAllowOverlapping(false);
-  MakeInfoList(unique, {{"A", "a"}, {"B", "b"}});
-  TEventLog log;
-  log.Attach(unique);
-  EXPECT_EQ(unique.AddList(&unique), 0);
-  EXPECT_EQ(unique.Count(), 2);
-  EXPECT_EQ(log.Pairs(), 1);
+  MakeInfoList(unique, {{"B", "mine"}});
+  EXPECT_EQ(unique.AddList(&other), 1);
+  EXPECT_EQ(Entries(unique), (TEntries{{"B", "mine"}, {"A", "a"}}));
+
+  TInfoList fromFile;
+  EXPECT_EQ(fromFile.AddListFromFile(dir / "other.dat"), 3);
+  EXPECT_EQ(StoredComments(fromFile), (Strings{"a", "~01~", "second"}));
 }
 
 TEST(InfoListAlgebra, RemoveListRemovesEveryCopyWhateverTheComments) {
@@ -161,70 +97,9 @@ TEST(InfoListAlgebra, RemoveListRemovesEveryCopyWhateverTheComments) {
   MakeInfoList(other, {{"a", "unrelated"}});
   TInfoList list;
   MakeInfoList(list, {{"a", "c1"}, {"b", "c2"}, {"a", "c3"}});
-  TEventLog log;
-  log.Attach(list);
   EXPECT_EQ(list.RemoveList(&other), 2);
   EXPECT_EQ(Entries(list), (TEntries{{"b", "c2"}}));
-  EXPECT_EQ(log.Pairs(), 1);
   ExpectInfoInvariants(list);
-
-  TInfoList empty;
-  log.Clear();
-  EXPECT_EQ(list.RemoveList(&empty), 0);
-  EXPECT_EQ(Entries(list), (TEntries{{"b", "c2"}}));
-  EXPECT_EQ(log.Pairs(), 1);
-
-  TInfoList several;
-  MakeInfoList(several, {{"", "e1"}, {"x", "x"}, {"", "e2"}, {"y", "y"}, {"x", "x2"}});
-  TInfoList remove;
-  MakeInfoList(remove, {{"x", ""}, {"", ""}, {"z", ""}});
-  EXPECT_EQ(several.RemoveList(&remove), 4);
-  EXPECT_EQ(Entries(several), (TEntries{{"y", "y"}}));
-}
-
-TEST(InfoListAlgebra, RemoveListOfItselfEmptiesIt) {
-  TInfoList list;
-  MakeInfoList(list, {{"a", "1"}, {"b", "2"}, {"a", "3"}, {"", "4"}});
-  TEventLog log;
-  log.Attach(list);
-  EXPECT_EQ(list.RemoveList(&list), 4);
-  EXPECT_EQ(list.Count(), 0);
-  ExpectInfoInvariants(list);
-  EXPECT_EQ(log.Pairs(), 1);
-}
-
-TEST(InfoListAlgebra, ListsFromFiles) {
-  TTempDir dir;
-  TInfoList saved;
-  MakeInfoList(saved, {{"a", "from file"}, {"c", "\x03"}});
-  saved.SaveToFile(dir / "other.dat");
-  WriteFile(dir / "garbage.dat", std::string(100, 'g'));
-
-  TInfoList list;
-  MakeInfoList(list, {{"a", "mine"}, {"b", "b"}});
-  TEventLog log;
-  log.Attach(list);
-  EXPECT_EQ(list.AddListFromFile(dir / "other.dat"), 2);
-  EXPECT_EQ(Entries(list),
-            (TEntries{{"a", "mine"}, {"b", "b"}, {"a", "from file"}, {"c", "~03~"}}));
-  EXPECT_EQ(log.Pairs(), 1);
-
-  log.Clear();
-  EXPECT_EQ(list.RemoveListFromFile(dir / "other.dat"), 3);
-  EXPECT_EQ(Entries(list), (TEntries{{"b", "b"}}));
-  EXPECT_EQ(log.Pairs(), 1);
-
-  log.Clear();
-  EXPECT_EQ(list.AddListFromFile(dir / "garbage.dat"), 0) << "no image: an empty list is added";
-  EXPECT_EQ(list.RemoveListFromFile(dir / "garbage.dat"), 0);
-  EXPECT_EQ(log.Pairs(), 2);
-
-  log.Clear();
-  EXPECT_THROW(list.AddListFromFile(dir / "missing.dat"), EFOpenError);
-  EXPECT_THROW(list.RemoveListFromFile(dir / "missing.dat"), EFOpenError);
-  EXPECT_EQ(Entries(list), (TEntries{{"b", "b"}}));
-  EXPECT_TRUE(log.Events.empty()) << "the file fails before anything is sent";
-  EXPECT_EQ(list.ComponentCount(), 0) << "the temporary list is gone, also after an error";
 }
 
 // While a file variant works, its temporary list is owned by this list.
@@ -249,6 +124,9 @@ TEST(InfoListAlgebra, TheTemporaryListOfAFileVariantIsOwnedWhileItExists) {
   EXPECT_EQ(list.RemoveListFromFile(dir / "list.dat"), 1);
   EXPECT_EQ(list.Seen, (Strings{"1 owned", "1 owned"}));
   EXPECT_EQ(list.ComponentCount(), 0);
+  EXPECT_THROW(list.AddListFromFile(dir / "missing.dat"), EFOpenError);
+  EXPECT_THROW(list.RemoveListFromFile(dir / "missing.dat"), EFOpenError);
+  EXPECT_EQ(list.ComponentCount(), 0) << "the temporary list is gone, also after an error";
 }
 
 }  // namespace
