@@ -67,7 +67,8 @@ void TForm1::RefreshDisplay() {
   UpDown1->SetMax(count);
   const int32_t i = CurrentIndex();
   RichEdit1->clear();
-  if (i >= -1 && i <= count) SetRichEditText(InfoList1->GetView(CurrentViewMode(), i, kViewLimit));
+  if (i >= -1 && i <= count)
+    SetRichEditText(InfoList1->GetView(CurrentViewMode(), i, kViewLimit));
   ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Edit2->setPlaceholderText(QString());

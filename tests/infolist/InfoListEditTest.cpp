@@ -141,7 +141,9 @@ TEST(InfoList, CopyDataHandsOutTheCommentWithTheCopy) {
 TEST(InfoList, CommentsTakeNoPartInComparisonsAndSearches) {
   std::string abc = "abc";
   const TDataBlock bytes = BlockOf(abc);
-  EXPECT_EQ(TInfoList::CompareData({bytes.Data, bytes.Size, "one"}, {bytes.Data, bytes.Size, "other"}), 0);
+  EXPECT_EQ(TInfoList::CompareData({bytes.Data, bytes.Size, "one"},
+                                   {bytes.Data, bytes.Size, "other"}),
+            0);
   std::string copy = abc;
   EXPECT_EQ(TInfoList::CompareData({bytes.Data, bytes.Size, "z"}, Info(copy, "a")), 0)
       << "equal data at another address with other comments";

@@ -321,7 +321,8 @@ TYPED_TEST(ListEdit, RemoveDuplicatesMatchesTheFirstOfEachGroupOnALargeList) {
   std::mt19937 random(17);
   Strings blocks;
   for (int i = 0; i < 3000; ++i) {
-    const int size = i % 50 == 0 ? 300 + static_cast<int>(random() % 3) : static_cast<int>(random() % 4);
+    const int size =
+        i % 50 == 0 ? 300 + static_cast<int>(random() % 3) : static_cast<int>(random() % 4);
     std::string s(static_cast<size_t>(size), 'a');
     for (char& c : s) c = "ab\0\xFF"[random() % 4];
     blocks.push_back(s);
@@ -471,7 +472,8 @@ TYPED_TEST(ListEdit, EventsComeInPairsAroundEachChange) {
        0, "options"},
       {[](TypeParam& l) {
          T::View(l, 0);
-         l.CopyData(1);
+         auto copy = l.CopyData(1);
+         FreeData(copy);
          l.IndexOf("A");
          l.HasDuplicates();
          l.IsBinary(0);

@@ -51,7 +51,7 @@ TEST(TemporaryFile, KeepCloseTakeAndUnlink) {
     TTemporaryFile file(dir.Path(), "kept-");
     file.Close();
     EXPECT_EQ(file.Descriptor(), -1);
-    EXPECT_TRUE(std::filesystem::exists(file.Path())) << "a closed file stays, to be opened by name";
+    EXPECT_TRUE(std::filesystem::exists(file.Path())) << "a closed file stays, to be opened";
     file.Keep();
     kept = file.Path();
   }
