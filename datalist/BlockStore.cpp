@@ -1,5 +1,6 @@
 #include "datalist/BlockStore.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -7,8 +8,8 @@
 #include <new>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -151,22 +152,43 @@ bool TBlockStore::Equal(int32_t A, int32_t B) const {
          (n == 0 || std::memcmp(FData + FOffsets[A], FData + FOffsets[B], static_cast<size_t>(n)) == 0);
 }
 
-// One pass with a hash set instead of a comparison of every pair: a list of many blocks is
-// checked in time linear in its size.
+// One pass with a hash table instead of a comparison of every pair: a list of many blocks
+// is checked in time linear in its size.
 template <class F>
 void TBlockStore::EachDuplicate(F Found) const {
   // Only blocks of one size can be equal: a block whose size no other block has is never
   // hashed, which spares reading a huge block through.
   std::unordered_map<int32_t, int32_t> sizes;
-  sizes.reserve(static_cast<size_t>(FCount));
   for (int32_t i = 0; i < FCount; ++i) ++sizes[BlockSize(i)];
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(static_cast<size_t>(FCount));
+  size_t candidates = 0;
+  for (const auto& [size, count] : sizes)
+    if (count > 1) candidates += static_cast<size_t>(count);
+  if (candidates == 0) return;
+  // The blocks seen so far, by open addressing in one table at most half full. A slot
+  // keeps part of the block's hash, so that bytes are compared only when that agrees.
+  struct TSlot {
+    uint32_t Tag = 0;
+    int32_t Index = -1;
+  };
+  std::vector<TSlot> slots(std::bit_ceil(2 * candidates));
+  const size_t mask = slots.size() - 1;
   for (int32_t i = 0; i < FCount; ++i) {
-    if (sizes[BlockSize(i)] < 2) continue;
+    if (sizes.find(BlockSize(i))->second < 2) continue;
     const std::string_view bytes(reinterpret_cast<const char*>(FData + FOffsets[i]),
                                  static_cast<size_t>(BlockSize(i)));
-    if (!seen.insert(bytes).second && !Found(i)) return;
+    const uint64_t hash = std::hash<std::string_view>{}(bytes);
+    const auto tag = static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
+    for (size_t at = static_cast<size_t>(hash) & mask;; at = (at + 1) & mask) {
+      TSlot& slot = slots[at];
+      if (slot.Index < 0) {
+        slot = {tag, i};
+        break;
+      }
+      if (slot.Tag == tag && Equal(slot.Index, i)) {
+        if (!Found(i)) return;
+        break;
+      }
+    }
   }
 }
 
@@ -190,22 +212,19 @@ std::vector<int32_t> TBlockStore::Duplicates() const {
 
 void TBlockStore::Remove(const std::vector<int32_t>& Indexes) noexcept {
   if (Indexes.empty()) return;
-  // Kept blocks move down over the removed ones; the table is rewritten as it goes, each
-  // entry at or below the one it is read from.
-  int32_t count = 0;  // blocks kept so far
-  int32_t size = 0;   // their bytes
-  size_t next = 0;    // the next index of Indexes
-  for (int32_t i = 0; i < FCount; ++i) {
-    const int32_t start = FOffsets[i];
-    const int32_t n = FOffsets[i + 1] - start;
-    if (next < Indexes.size() && Indexes[next] == i) {
-      ++next;
-      continue;
-    }
-    if (size != start) std::memmove(FData + size, FData + start, static_cast<size_t>(n));
-    FOffsets[count++] = size;
-    size += n;
+  // The kept blocks between two removed ones move down as one run, by the bytes removed so
+  // far; the table is rewritten as it goes, each entry below the ones still to be read.
+  int32_t count = Indexes.front();  // the table entries before it stay as they are
+  int32_t removed = 0;              // bytes
+  for (size_t k = 0; k < Indexes.size(); ++k) {
+    const int32_t gone = Indexes[k];
+    const int32_t next = k + 1 < Indexes.size() ? Indexes[k + 1] : FCount;
+    removed += BlockSize(gone);
+    const int32_t from = FOffsets[gone + 1];
+    std::memmove(FData + from - removed, FData + from, static_cast<size_t>(FOffsets[next] - from));
+    for (int32_t i = gone + 1; i < next; ++i) FOffsets[count++] = FOffsets[i] - removed;
   }
+  const int32_t size = FSize - removed;
   FOffsets[count] = size;
   // Shrinking cannot fail in practice; should it, the larger buffers stay.
   if (void* p = std::realloc(FData, static_cast<size_t>(size) + 2))
