@@ -189,12 +189,11 @@ void RunView(const TArguments& Args, TOutput& Out) {
 
 void RunAdd(const TArguments& Args, TOutput& Out) {
   const std::string* at = Args.Value("--at");
-  const std::optional<int32_t> wanted =
-      at != nullptr ? std::optional<int32_t>(ParseInteger(*at, "--at")) : std::nullopt;
+  const int32_t wanted = at != nullptr ? ParseInteger(*at, "--at") : -1;
   const std::string comment = CommentOf(Args);
   const auto file = OpenDataFileForEdit(Args.Positionals[0], true);
   const int32_t count = file->Image().Count();
-  const int32_t index = wanted.value_or(count);
+  const int32_t index = at != nullptr ? wanted : count;
   // Checked before the input is read, so a wrong index does not wait for a terminal.
   CheckRange(index, 0, count);
   TInput input(Args.Positionals.size() > 1 ? Args.Positionals[1] : "-");

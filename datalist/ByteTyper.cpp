@@ -199,8 +199,8 @@ TTypeMasks TByteTyper::Type(const uint8_t* Data, int Count, int Next) {
   const bool nextTrail = Next >= 0 && (ByteClassTable()[Next] & kClassTrail);
   const uint64_t nextIsTrail = (trail >> 1) | (uint64_t{nextTrail} << (Count - 1));
   const uint64_t pairs = lead & nextIsTrail;  // a lead byte followed by a trail byte
-  const uint64_t pairsOdd = OddRuns(pairs, PairsOdd, Count, PairsOdd);
-  const uint64_t leadsOdd = OddRuns(lead, LeadsOdd, Count, LeadsOdd);
+  const uint64_t pairsOdd = OddRuns(pairs, State.PairsOdd, Count, State.PairsOdd);
+  const uint64_t leadsOdd = OddRuns(lead, State.LeadsOdd, Count, State.LeadsOdd);
   // After an odd run of pairs a position is the trail of a character; else a pair starts
   // a character. A single byte is binary when it is never text, when it follows an odd run
   // of lead bytes and is no trail byte, or when it is a lead byte (without its trail).

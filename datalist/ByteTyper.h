@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "datalist/ByteClasses.h"
+#include "datalist/RunConverter.h"
 
 namespace karometto::detail {
 
@@ -48,13 +49,20 @@ struct TTypeMasks {
 
 class TByteTyper {
  public:
+  // A typer of a run of its own; or one that goes on with the state that a piece-wise
+  // converter (RunConverter.h) carries from piece to piece, and leaves it there.
+  TByteTyper() : State(Own) {}
+  explicit TByteTyper(TTypingState& Carried) : State(Carried) {}
+  TByteTyper(const TByteTyper&) = delete;
+  TByteTyper& operator=(const TByteTyper&) = delete;
+
   // Type() types the Count (1..64) positions Data[0..Count) that follow the positions
   // typed before by this typer. Next is the byte after them, or -1 where the run ends.
   TTypeMasks Type(const uint8_t* Data, int Count, int Next);
 
  private:
-  uint64_t PairsOdd = 0;  // 1: the run of pairs that ends before the next position is odd
-  uint64_t LeadsOdd = 0;  // 1: the run of lead bytes that ends before it is odd
+  TTypingState Own;
+  TTypingState& State;
 };
 
 // TypeRun() types Data[0..Length) in groups and calls Each(masks, offset, count) for each

@@ -114,6 +114,7 @@ bool ReadDumpLine(const char* t, char* Bytes, bool Lf = false) {
 }  // namespace
 
 size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   // Only whole lines are written before the end of the run, and only lines whose bytes
   // can all be typed: the last byte given waits for the byte after it.
   size_t take = Length;

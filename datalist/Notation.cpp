@@ -1,5 +1,7 @@
 #include "datalist/Notation.h"
 
+#include "datalist/ByteTyper.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
@@ -80,6 +82,7 @@ size_t RunFormLength(const uint8_t* Data, size_t Length, bool Control) {
 // ---- the writers ---------------------------------------------------------------------
 
 size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   if (!RunForm) {
     Out.append(reinterpret_cast<const char*>(Data), Length);
     return Length;
@@ -108,6 +111,7 @@ size_t TTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
 }
 
 size_t TRunByteFinder::Convert(const uint8_t* Data, size_t Length, bool Last, std::string&) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   if (FoundOne) return Length;
   const size_t typable = Typable(Length, Last);
   detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
@@ -119,6 +123,7 @@ size_t TRunByteFinder::Convert(const uint8_t* Data, size_t Length, bool Last, st
 }
 
 size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   TScratch out(Out);
   // Literal text goes out as it is; inside marks every byte must be a digit of a pair.
   auto segment = [&](const uint8_t* d, int n) {
@@ -185,6 +190,7 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
 }
 
 size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   TScratch out(Out);
   const size_t typable = TypeTypable(Typer, Data, Length, Last,
                                      [&](const TTypeMasks& Masks, size_t Offset, int Count) {
@@ -221,6 +227,7 @@ size_t TPlainTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, 
 }
 
 size_t TDotTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  detail::TByteTyper Typer(Typing);  // carries on where the last piece stopped
   TScratch out(Out);
   const size_t typable = TypeTypable(Typer, Data, Length, Last,
                                      [&](const TTypeMasks& Masks, size_t Offset, int Count) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "infolist/DataFile.h"
 #include "platform/Crc32c.h"
 #include "platform/Exceptions.h"
 #include "platform/LittleEndian.h"
@@ -48,9 +49,7 @@ bool KnownKind(uint8_t Kind) {
 }  // namespace
 
 std::filesystem::path TEditJournal::PathFor(const std::filesystem::path& DataFile) {
-  std::filesystem::path journal = DataFile;
-  journal += ".journal";
-  return journal;
+  return TDataFile::JournalNameFor(DataFile);
 }
 
 TEditJournal::TEditJournal(int Descriptor, std::filesystem::path FileName)

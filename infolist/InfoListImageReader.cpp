@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "datalist/ListImageFormat.h"
 #include "platform/Exceptions.h"
 
 namespace karometto {
@@ -13,7 +14,9 @@ constexpr int kSmallestInfoListImage = 2 * kSmallestListImage;
 
 }  // namespace
 
-TInfoListImageReader::TInfoListImageReader() { HoldEmptyList(); }
+TInfoListImageReader::TInfoListImageReader() : Blocks(std::make_unique<TListImageTable>()) {
+  HoldEmptyList();
+}
 
 TInfoListImageReader::~TInfoListImageReader() = default;
 
@@ -26,7 +29,7 @@ void TInfoListImageReader::HoldEmptyList() {
   EmptyImage.SetPosition(0);
   Stream = &EmptyImage;
   Start = 0;
-  ReadListImageTable(EmptyImage, kInfoListName, kSmallestListImage, Blocks);
+  ReadListImageTable(EmptyImage, kInfoListName, kSmallestListImage, *Blocks);
   Comments.Clear();
 }
 
@@ -43,9 +46,17 @@ bool TInfoListImageReader::Read(TStream& From) {
   if (comments.Count() != blocks.Count() || From.Position() != From.Size()) return false;
   Stream = &From;
   Start = start;
-  Blocks = std::move(blocks);
+  *Blocks = std::move(blocks);
   Comments.Swap(comments);
   return true;
+}
+
+int32_t TInfoListImageReader::Count() const { return Blocks->Count(); }
+
+int32_t TInfoListImageReader::Size() const { return Blocks->Size(); }
+
+int32_t TInfoListImageReader::Offset(int32_t Index) const {
+  return Count() == 0 ? 0 : Blocks->Offsets()[Index];
 }
 
 std::string_view TInfoListImageReader::Comment(int32_t Index) const {

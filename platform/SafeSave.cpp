@@ -51,7 +51,10 @@ void SaveFileSafely(const fs::path& FileName, const std::function<void(TStream& 
   // Created with mode 0600 beside the target, so that the rename stays in one file system.
   std::optional<TTemporaryFile> temporary;
   try {
-    temporary.emplace(folder, "." + target.filename().string() + ".");
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += '.';
+    temporary.emplace(folder, prefix);
   } catch (const EFCreateError& Error) {
     throw EFCreateError("Cannot create file", FileName, Error.ErrorCode());
   }

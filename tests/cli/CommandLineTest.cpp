@@ -109,7 +109,9 @@ TEST_F(CommandLineTest, HelpAndVersion) {
     for (size_t at = own.Out.find("  -"); at != std::string::npos; at = own.Out.find("  -", at + 1)) {
       const std::string line = own.Out.substr(at + 2, own.Out.find('\n', at) - at - 2);
       const std::string names = line.substr(0, line.find("  "));
-      if (names != "-h, --help") EXPECT_NE(help.find(names), std::string::npos) << names;
+      if (names != "-h, --help") {
+        EXPECT_NE(help.find(names), std::string::npos) << names;
+      }
     }
   }
   const TCliResult unknown = Run({"help", "frobnicate"});
@@ -250,7 +252,9 @@ TEST_F(CommandLineTest, CodePageOfTheEnvironment) {
     EXPECT_EQ(result.Status, c.status) << c.value << ": " << result.Err;
     EXPECT_EQ(result.Out, c.out) << c.value;
     EXPECT_NE(result.Err.find(c.err), std::string::npos) << result.Err;
-    if (c.status != 0) EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1) << result.Err;
+    if (c.status != 0) {
+      EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1) << result.Err;
+    }
   }
   // Help needs no code page.
   EXPECT_EQ(Run({"--help"}, "", {"KAROMETTO_CODEPAGE=bad"}).Status, 0);

@@ -43,13 +43,6 @@ struct TExpected {
   int Status = 0;
 };
 
-std::string Undumped(const std::string& Dump) {
-  TDataBlock block = DumpToData(Dump);
-  std::string bytes = BytesOf(block);
-  FreeData(block);
-  return bytes;
-}
-
 std::string Untexted(const std::string& Text) {
   TDataBlock block = TextToData(Text, true);
   std::string bytes = BytesOf(block);

@@ -11,6 +11,7 @@
 
 #include "ByteTestSupport.h"
 #include "datalist/ByteClasses.h"
+#include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
 
@@ -272,7 +273,9 @@ TEST(RunConverters, ConvertBlocksWithALimitGivesThePrefix) {
       TDumpWriter writer(3);
       std::string out = "x";
       ConvertBlocks(writer, blocks, limit, out);
-      ASSERT_EQ(out, "x" + all.substr(0, limit)) << "limit " << limit << " of " << Hex(input.substr(0, 100));
+      std::string expected = "x";
+      expected += all.substr(0, limit);
+      ASSERT_EQ(out, expected) << "limit " << limit << " of " << Hex(input.substr(0, 100));
     }
   }
 }

@@ -70,7 +70,9 @@ TEST_F(DamagedImage, EveryCutIsRefusedOrLoadsWholeBlocks) {
     const TLoadResult cut = Load(Image.substr(0, length));
     const bool untouched = cut.Blocks == std::vector<std::string>{"before"};
     EXPECT_TRUE(untouched || cut.Blocks == whole.Blocks) << "cut at " << length;
-    if (length < 44) EXPECT_EQ(cut.Position, 0) << "too short to be looked at: " << length;
+    if (length < 44) {
+      EXPECT_EQ(cut.Position, 0) << "too short to be looked at: " << length;
+    }
     EXPECT_LE(cut.Position, static_cast<int64_t>(length));
   }
 }

@@ -13,10 +13,10 @@ namespace karometto::testing {
 
 struct TEdit {
   enum TKind { Insert, InsertText, Delete, SetComment, AllowOverlapping, BinaryOperation, Save };
-  TKind Kind;
+  TKind Kind = Insert;
   int32_t Index = 0;
-  std::string Bytes;    // the block, or the text for InsertText
-  std::string Comment;
+  std::string Bytes = {};  // the block, or the text for InsertText
+  std::string Comment = {};
   bool Value = false;
 };
 

@@ -31,7 +31,9 @@ TEST(InfoListAlgebra, SortingAShortListMovesNoComment) {
     MakeInfoList(list, entries);
     list.Sort(true);
     EXPECT_EQ(StoredComments(list).size(), entries.size());
-    if (!entries.empty()) EXPECT_EQ(StoredComments(list)[0], "\x01") << "nothing was moved";
+    if (!entries.empty()) {
+      EXPECT_EQ(StoredComments(list)[0], "\x01") << "nothing was moved";
+    }
   }
 }
 

@@ -55,7 +55,7 @@ grep -qx 'Icon=karometto' "$desktop" || fail "the entry does not name the icon k
 grep -qx 'Name\[ja\]=カロメット' "$desktop" || fail "the entry has no Japanese name カロメット"
 
 for file in "$libdir/libplatform.a" "$libdir/libdatalist.a" "$libdir/libinfolist.a" \
-            "$includedir/datalist/DataList.h" "$includedir/infolist/InfoList.h" \
+            "$includedir/karometto/datalist/DataList.h" "$includedir/karometto/infolist/InfoList.h" \
             "$libdir/cmake/karometto/karomettoConfig.cmake" "$libdir/cmake/karometto/karomettoTargets.cmake"; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done

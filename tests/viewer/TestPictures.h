@@ -56,10 +56,10 @@ struct WmfContent {
   QColor fill = Qt::white;
   QColor ellipse = Qt::white;
   bool placeable = true;  // a placeable header in front, declaring the size
-  std::string text;       // raw bytes written near the left edge, when not empty
-  QRect bitmap;           // where a solid 2 x 2 bitmap is stretched to, when not empty
+  std::string text = {};  // raw bytes written near the left edge, when not empty
+  QRect bitmap = {};      // where a solid 2 x 2 bitmap is stretched to, when not empty
   QColor bitmapColour = Qt::black;
-  std::string records;  // raw records placed last, before the end record
+  std::string records = {};  // raw records placed last, before the end record
 };
 
 std::string MakeWmf(const WmfContent& content);
@@ -73,8 +73,8 @@ struct FramedWmfContent {
   int mapMode = 0;
   std::optional<QPoint> windowOrg{QPoint(0, 0)};
   std::optional<QSize> windowExt{QSize(100, 80)};
-  std::optional<QSize> viewportExt;
-  std::string moreMapping;          // raw records after those above, before the drawing
+  std::optional<QSize> viewportExt = {};
+  std::string moreMapping = {};     // raw records after those above, before the drawing
   QRect rectangle{10, 10, 80, 60};  // logical units; x + width is its right edge
   QColor colour = Qt::red;
 };

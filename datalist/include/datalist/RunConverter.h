@@ -47,6 +47,17 @@ class TRunConverter {
   std::string Held;  // bytes given to Write() that Convert() did not take yet
 };
 
+namespace detail {
+
+// TTypingState is where the typing of a run's bytes stands between two of its pieces: the
+// parities that a converter carries on to the next piece. Only the converters use it.
+struct TTypingState {
+  uint64_t PairsOdd = 0;  // 1: the run of pairs that ends before the next position is odd
+  uint64_t LeadsOdd = 0;  // 1: the run of lead bytes that ends before it is odd
+};
+
+}  // namespace detail
+
 // ConvertBlocks() puts the bytes of Blocks through Converter as one run and appends the
 // output to Out. With a Limit it stops once Limit bytes came out (only the input needed
 // for them is converted) and appends exactly the first Limit bytes of the output.

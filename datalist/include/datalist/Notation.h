@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 
-#include "datalist/ByteTyper.h"
 #include "datalist/DataBlock.h"
 #include "datalist/RunConverter.h"
 
@@ -66,7 +65,7 @@ class TTextWriter : public TRunConverter {
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
   bool Control;
   bool RunForm;
   bool InRun = false;  // the last byte written was spelled out, its run is open
@@ -86,7 +85,7 @@ class TRunByteFinder : public TRunConverter {
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
   bool Control;
   bool FoundOne = false;
 };
@@ -111,7 +110,7 @@ class TTextReader : public TRunConverter {
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
   bool Open = false;     // inside a pair of marks
   bool Empty = false;    // no digit since the opening mark
   int High = -1;         // the first digit of a pair, waiting for the second
@@ -128,7 +127,7 @@ class TPlainTextWriter : public TRunConverter {
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
   bool AfterBinary = false;  // the last byte was binary
   bool Wrote = false;        // some text was written
 };
@@ -139,7 +138,7 @@ class TDotTextWriter : public TRunConverter {
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
 
  private:
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
 };
 
 }  // namespace karometto

@@ -26,12 +26,13 @@
 #include <vector>
 
 #include "datalist/BlockStore.h"
-#include "datalist/ListImageFormat.h"
 #include "infolist/ViewMode.h"
 #include "platform/MemoryStream.h"
 #include "platform/Stream.h"
 
 namespace karometto {
+
+class TListImageTable;
 
 // A stretch of bytes of the image's stream.
 struct TImageRange {
@@ -60,10 +61,10 @@ class TInfoListImageReader {
   // outlive the reader's use. Raises EReadError when the stream cannot be read.
   bool Read(TStream& Stream);
 
-  int32_t Count() const { return Blocks.Count(); }
-  int32_t Size() const { return Blocks.Size(); }
+  int32_t Count() const;
+  int32_t Size() const;
   // Offset() is where block Index starts in the data (Index 0..Count; Count gives Size).
-  int32_t Offset(int32_t Index) const { return Count() == 0 ? 0 : Blocks.Offsets()[Index]; }
+  int32_t Offset(int32_t Index) const;
   int32_t BlockSize(int32_t Index) const { return Offset(Index + 1) - Offset(Index); }
   // Comment() is the bytes of block Index's comment as the comment list keeps them
   // (0 <= Index < Count), valid while the reader lives.
@@ -110,7 +111,7 @@ class TInfoListImageReader {
   TMemoryStream EmptyImage;  // the stream of a reader that holds no other
   TStream* Stream = nullptr;
   int64_t Start = 0;  // where the image begins in the stream
-  TListImageTable Blocks;
+  std::unique_ptr<TListImageTable> Blocks;  // the blocks' count, size and offset table
   TBlockStore Comments;
   std::vector<uint8_t> Piece;  // the buffer of ReadRange()
 };

@@ -67,7 +67,7 @@ class TDumpWriter : public TRunConverter {
  private:
   void WidenLines(std::string& Out, size_t From, uint64_t FirstAddress);
 
-  detail::TByteTyper Typer;
+  detail::TTypingState Typing;
   uint64_t LineAddress;  // the address of the line that the next byte goes into
   int Column;            // the next byte's column in that line, 0..15
   bool Widen;

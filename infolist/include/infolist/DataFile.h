@@ -31,13 +31,15 @@
 #include <string_view>
 
 #include "datalist/DataBlock.h"
-#include "infolist/EditJournal.h"
 #include "platform/FileIdentity.h"
 #include "platform/ProgressStream.h"
 
 namespace karometto {
 
+class TEditJournal;
 class TInfoList;
+struct TJournalContents;
+enum class TJournalKind : uint8_t;
 
 enum class TDataFileAccess {
   Edit,  // lock the file and journal every edit; fall back to Read when another holds it
@@ -132,7 +134,9 @@ class TDataFile {
   // JournalName() names the journal: the file's name followed by ".journal".
   std::filesystem::path JournalName() const { return JournalNameFor(FFileName); }
   static std::filesystem::path JournalNameFor(const std::filesystem::path& FileName) {
-    return TEditJournal::PathFor(FileName);
+    std::filesystem::path journal = FileName;
+    journal += ".journal";
+    return journal;
   }
 
  private:
