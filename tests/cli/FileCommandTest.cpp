@@ -458,6 +458,12 @@ TEST_F(FileCommandTest, LargeEditsGiveWhatTheListGives) {
   EXPECT_EQ(Run({"export", "@list.dat", "0", "-"}).Out.size(), added.size());
 }
 
+// The three edits, of list.dat with input.bin.
+const std::vector<std::vector<std::string>> kEditsOfListDat = {
+    {"add", "@list.dat", "@input.bin"},
+    {"rm", "@list.dat", "0"},
+    {"import", "-c", "1024", "@list.dat", "@input.bin"}};
+
 // Another program that reads the file keeps it from being replaced: an edit fails and
 // leaves it as it is.
 TEST_F(FileCommandTest, AFileInUseIsNotEdited) {
@@ -465,10 +471,7 @@ TEST_F(FileCommandTest, AFileInUseIsNotEdited) {
   WriteFile(At("input.bin"), "input");
   const std::string before = ReadFile(At("list.dat"));
   TFileStream reader(At("list.dat"), TFileMode::OpenRead);
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"add", "@list.dat", "@input.bin"},
-        {"rm", "@list.dat", "0"},
-        {"import", "-c", "1024", "@list.dat", "@input.bin"}}) {
+  for (const std::vector<std::string>& args : kEditsOfListDat) {
     const TCliResult result = Run(args);
     EXPECT_EQ(result.Status, 1) << args[0];
     ExpectOneLineError(result, args[0]);
@@ -498,10 +501,7 @@ TEST_F(FileCommandTest, AFileAWindowEditsIsReadWithItsEditsAndNotChanged) {
   EXPECT_EQ(Run({"cat", "@list.dat", "2"}).Out, "typed in the window");
   EXPECT_EQ(Run({"find", "--count", "@list.dat", "window"}).Out, "1\n");
 
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"add", "@list.dat", "@input.bin"},
-        {"rm", "@list.dat", "0"},
-        {"import", "-c", "1024", "@list.dat", "@input.bin"}}) {
+  for (const std::vector<std::string>& args : kEditsOfListDat) {
     const TCliResult result = Run(args);
     EXPECT_EQ(result.Status, 1) << args[0];
     ExpectOneLineError(result, args[0]);
