@@ -251,8 +251,9 @@ void TForm1::FormShow() {
   for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
   if (failed) std::rethrow_exception(failed);
   // The first start: the list begins empty, and the first close makes the file. Not so
-  // after a first session that ended without saving: its edits are back.
-  if (report.Missing && report.RecoveredEdits == 0)
+  // after a first session that ended without saving (its edits are back), nor while
+  // another window edits the file that its close will make.
+  if (report.Missing && report.RecoveredEdits == 0 && !report.InUse)
     throw EFOpenError("Cannot open file", DataFile(), ENOENT);
 }
 

@@ -180,6 +180,32 @@ TEST(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
   EXPECT_EQ(reloaded.Count(), 2);
 }
 
+
+// The file that a first window will make at its close is not missing for a second one:
+// it says only that the file is in use, and shows the first window's edits.
+TEST(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
+  TTempDir dir;
+  TScriptedDialogs firstDialogs;
+  TForm1 first(firstDialogs, dir / "Ormel.dat");
+  EXPECT_THROW(first.FormShow(), EFOpenError);
+  first.Edit1->setText(QStringLiteral("typed before the first save"));
+  char enter = '\r';
+  first.Edit1KeyPress(enter);
+
+  TScriptedDialogs dialogs;
+  TForm1 second(dialogs, dir / "Ormel.dat");
+  EXPECT_NO_THROW(second.FormShow());
+  ASSERT_EQ(dialogs.Events.size(), 1u);
+  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("が編集中です。")))
+      << dialogs.Events[0].Text.toStdString();
+  EXPECT_EQ(second.InfoList1->Count(), 1);
+  Close(second);
+  EXPECT_FALSE(fs::exists(dir / "Ormel.dat")) << "the second window writes nothing";
+  Close(first);
+  TInfoList reloaded;
+  reloaded.LoadFromFile(dir / "Ormel.dat");
+  EXPECT_EQ(reloaded.Count(), 1);
+}
 TEST(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
   TTempDir dir;
   TInfoList stored;
