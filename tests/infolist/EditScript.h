@@ -20,8 +20,9 @@ struct TEdit {
   bool Value = false;
 };
 
-// TEditScript deals the edits; Next() depends on the seed and on the counts it is given
-// only, so a model that makes the same edits gets the same series.
+// TEditScript picks each edit at random. What Next() returns comes from the seed and the
+// list sizes passed to it alone, so a model list that makes the same edits sees the same
+// series.
 class TEditScript {
  public:
   // Blocks are mostly short; one in LargeEvery is LargeSize bytes.
