@@ -13,16 +13,13 @@ namespace karometto::cli {
 
 using std::filesystem::path;
 
-TOpenedFile::TOpenedFile(path Path, std::unique_ptr<TStream> Stream, bool ForEdit,
-                         std::unique_ptr<TDataFileLock> Lock)
-    : Lock(std::move(Lock)), FPath(std::move(Path)), Stream(std::move(Stream)) {
-  if (this->Stream != nullptr && !FImage.Read(*this->Stream))
-    throw EStreamError("Cannot load data file \"" + FPath.string() +
-                       "\": it is not a whole data file image (damaged, cut short or another "
-                       "kind of file)" + (ForEdit ? "; left unchanged" : ""));
-}
-
 namespace {
+
+EStreamError NotWholeImage(const path& File, bool ForEdit) {
+  return EStreamError("Cannot load data file \"" + File.string() +
+                      "\": it is not a whole data file image (damaged, cut short or another "
+                      "kind of file)" + (ForEdit ? "; left unchanged" : ""));
+}
 
 void Note(const std::string& Text) { std::fprintf(stderr, "karometto-cli: %s\n", Text.c_str()); }
 
@@ -49,10 +46,7 @@ std::unique_ptr<TStream> ImageWithJournal(const path& File) {
   TInfoList list;
   TDataFile data(list, File);
   const TOpenReport report = data.Open(TDataFileAccess::Read);
-  if (report.Damaged)
-    throw EStreamError("Cannot load data file \"" + File.string() +
-                       "\": it is not a whole data file image (damaged, cut short or another "
-                       "kind of file)");
+  if (report.Damaged) throw NotWholeImage(File, false);
   if (report.RecoveredEdits > 0 || report.TornTail)
     Note(Recovered(File, report.RecoveredEdits, report.TornTail, "shown with it"));
   auto image = std::make_unique<TMemoryStream>();
@@ -62,6 +56,12 @@ std::unique_ptr<TStream> ImageWithJournal(const path& File) {
 }
 
 }  // namespace
+
+TOpenedFile::TOpenedFile(path Path, std::unique_ptr<TStream> Stream, bool ForEdit,
+                         std::unique_ptr<TDataFileLock> Lock)
+    : Lock(std::move(Lock)), FPath(std::move(Path)), Stream(std::move(Stream)) {
+  if (this->Stream != nullptr && !FImage.Read(*this->Stream)) throw NotWholeImage(FPath, ForEdit);
+}
 
 std::unique_ptr<TOpenedFile> OpenDataFile(const path& File) {
   bool journalled = false;

@@ -23,6 +23,8 @@ namespace karometto {
 constexpr int kNameFieldSize = 10;
 constexpr int kListHeaderSize = kNameFieldSize + 4 + 4;  // name, count, size
 constexpr int kSmallestListImage = kListHeaderSize + 4;  // an empty list: one offset
+// Two headers with one offset each: the image of an empty TInfoList without comments.
+constexpr int kSmallestInfoListImage = 2 * kSmallestListImage;
 
 inline constexpr char kDataListName[kNameFieldSize] = {'T', 'D', 'a', 't', 'a', 'L', 'i', 's', 't', 0};
 inline constexpr char kInfoListName[kNameFieldSize] = {'T', 'I', 'n', 'f', 'o', 'L', 'i', 's', 't', 0};

@@ -17,8 +17,6 @@ using namespace karometto::fuzz;
 
 namespace {
 
-constexpr int64_t kSmallestInfoImage = 2 * kSmallestListImage;
-
 struct TBefore {
   std::string Block;
   std::string Comment;
@@ -52,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
   TImageLayout blocks, comments;
   int64_t end = 0;
-  if (Size >= kSmallestInfoImage) {
+  if (Size >= kSmallestInfoListImage) {
     Require(events.Change == 1, "loading an image fires one pair of events");
     blocks = ReadLayout(in, 0, kInfoListName, kSmallestListImage);
     end = blocks.End;

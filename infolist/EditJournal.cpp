@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "infolist/DataFile.h"
 #include "platform/Crc32c.h"
 #include "platform/Exceptions.h"
 #include "platform/LittleEndian.h"
@@ -47,10 +46,6 @@ bool KnownKind(uint8_t Kind) {
 }
 
 }  // namespace
-
-std::filesystem::path TEditJournal::PathFor(const std::filesystem::path& DataFile) {
-  return TDataFile::JournalNameFor(DataFile);
-}
 
 TEditJournal::TEditJournal(int Descriptor, std::filesystem::path FileName)
     : Fd(Descriptor), Path(std::move(FileName)) {}

@@ -67,9 +67,6 @@ struct TJournalContents {
 
 class TEditJournal {
  public:
-  // PathFor() names the journal of a data file: its name followed by ".journal".
-  static std::filesystem::path PathFor(const std::filesystem::path& DataFile);
-
   // Create() opens the journal for writing, creating it (owner-only) when missing; the
   // caller then locks it. Raises EFCreateError naming the path and the reason.
   static std::unique_ptr<TEditJournal> Create(const std::filesystem::path& FileName);

@@ -10,9 +10,6 @@
 
 namespace karometto {
 
-// Two headers with one offset each: the image of an empty list without comments.
-constexpr int kSmallestInfoListImage = 2 * kSmallestListImage;
-
 int64_t TInfoList::ImageSize() const {
   return karometto::ImageSize(Count(), Size()) +
          karometto::ImageSize(FComments->Count(), FComments->Size());

@@ -7,12 +7,6 @@
 #include "platform/Exceptions.h"
 
 namespace karometto {
-namespace {
-
-// Two headers with one offset each: the image of an empty list without comments.
-constexpr int kSmallestInfoListImage = 2 * kSmallestListImage;
-
-}  // namespace
 
 TInfoListImageReader::TInfoListImageReader() : Blocks(std::make_unique<TListImageTable>()) {
   HoldEmptyList();

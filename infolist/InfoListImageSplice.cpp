@@ -111,11 +111,15 @@ void WriteSplicedImage(TInfoListImageReader& Old, const TImageSplice& Splice, TS
     if (size < 0) RaiseDataSizeError(size);
     adding += size;
   }
-  for (const std::string& comment : Splice.Comments) commentBytes += static_cast<int64_t>(comment.size());
+  std::vector<int64_t> commentSizes;
+  for (const std::string& comment : Splice.Comments) {
+    commentSizes.push_back(static_cast<int64_t>(comment.size()));
+    commentBytes += commentSizes.back();
+  }
   const int64_t kept = Old.Size() - (Old.Offset(end) - Old.Offset(Splice.At));
   if (kept + adding > INT32_MAX) RaiseCapacityError(kept, adding);
-  int64_t keptComments = Old.CommentSize();
-  for (int32_t i = Splice.At; i < end; ++i) keptComments -= static_cast<int64_t>(Old.Comment(i).size());
+  const int64_t keptComments =
+      Old.CommentSize() - (Old.CommentOffset(end) - Old.CommentOffset(Splice.At));
   if (keptComments + commentBytes > INT32_MAX) RaiseCapacityError(keptComments, commentBytes);
   if (int64_t{count} - Splice.Removed + static_cast<int64_t>(Splice.Sizes.size()) >= INT32_MAX)
     RaiseCapacityError(count, static_cast<int64_t>(Splice.Sizes.size()));
@@ -144,16 +148,10 @@ void WriteSplicedImage(TInfoListImageReader& Old, const TImageSplice& Splice, TS
   }
   copy({data.Position + Old.Offset(end), Old.Size() - Old.Offset(end)});
 
-  // The comments are in memory: their table is made from their sizes.
-  std::vector<int64_t> commentSizes;
-  for (const std::string& comment : Splice.Comments) commentSizes.push_back(static_cast<int64_t>(comment.size()));
-  std::vector<int32_t> commentStarts(static_cast<size_t>(count) + 1, 0);
-  for (int32_t i = 0; i < count; ++i)
-    commentStarts[static_cast<size_t>(i) + 1] =
-        commentStarts[static_cast<size_t>(i)] + static_cast<int32_t>(Old.Comment(i).size());
+  // The comments are in memory: the new ones' table is made from their sizes.
   PutHeader(out, kDataListName,
-            SplicedTable(count, [&](int32_t i) { return commentStarts[static_cast<size_t>(i)]; },
-                         Splice.At, Splice.Removed, commentSizes));
+            SplicedTable(count, [&](int32_t i) { return Old.CommentOffset(i); }, Splice.At,
+                         Splice.Removed, commentSizes));
   for (int32_t i = 0; i < Splice.At; ++i) out.Put(Old.Comment(i).data(), Old.Comment(i).size());
   for (const std::string& comment : Splice.Comments) out.Put(comment.data(), comment.size());
   for (int32_t i = end; i < count; ++i) out.Put(Old.Comment(i).data(), Old.Comment(i).size());

@@ -69,6 +69,9 @@ class TInfoListImageReader {
   // Comment() is the bytes of block Index's comment as the comment list keeps them
   // (0 <= Index < Count), valid while the reader lives.
   std::string_view Comment(int32_t Index) const;
+  // CommentOffset() is where block Index's comment starts among the comments' bytes
+  // (Index 0..Count; Count gives CommentSize()).
+  int32_t CommentOffset(int32_t Index) const { return Comments.Offset(Index); }
   // CommentSize() is the number of bytes of all comments together.
   int32_t CommentSize() const { return Comments.Size(); }
   // ImageSize() is the length of the whole image.
