@@ -13,6 +13,33 @@ namespace {
 
 const QString kBreak = QStringLiteral("\r\n\r\n");
 
+// A reason of the system (an errno value), in words.
+QString SystemReasonText(int Error) {
+  switch (Error) {
+    case ENOENT: return QStringLiteral("ファイルまたはフォルダーがありません");
+    case EACCES: return QStringLiteral("アクセスが許可されていません");
+    case EPERM: return QStringLiteral("この操作は許可されていません");
+    case EISDIR: return QStringLiteral("フォルダーです");
+    case ENOTDIR: return QStringLiteral("パスの途中にフォルダーでないものがあります");
+    case ENOSPC: return QStringLiteral("ディスクに空きがありません");
+    case EDQUOT: return QStringLiteral("ディスクの使用量の上限に達しました");
+    case EROFS: return QStringLiteral("読み取り専用のファイルシステムです");
+    case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります");
+    case EWOULDBLOCK: return QStringLiteral("他のプログラムが使用中です");
+    case EBUSY: return QStringLiteral("使用中です");
+    case EIO: return QStringLiteral("入出力エラーが起きました");
+    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
+    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
+    case ENOMEM: return QStringLiteral("メモリが足りません");
+    case EINVAL: return QStringLiteral("この種類のファイルには使えません");
+    default:
+      return QStringLiteral("システムのエラー ") + QString::number(Error) + QStringLiteral(" (") +
+             QString::fromLocal8Bit(std::strerror(Error)) + QStringLiteral(")");
+  }
+}
+
 // What could not be done to a file, by the kind of error.
 QString FileAction(const EStreamError& Error) {
   if (dynamic_cast<const EFOpenError*>(&Error)) return QStringLiteral("を開けません");
@@ -84,32 +111,6 @@ QString PictureText(const EPictureError& Error) {
 }
 
 }  // namespace
-
-QString SystemReasonText(int Error) {
-  switch (Error) {
-    case ENOENT: return QStringLiteral("ファイルまたはフォルダーがありません");
-    case EACCES: return QStringLiteral("アクセスが許可されていません");
-    case EPERM: return QStringLiteral("この操作は許可されていません");
-    case EISDIR: return QStringLiteral("フォルダーです");
-    case ENOTDIR: return QStringLiteral("パスの途中にフォルダーでないものがあります");
-    case ENOSPC: return QStringLiteral("ディスクに空きがありません");
-    case EDQUOT: return QStringLiteral("ディスクの使用量の上限に達しました");
-    case EROFS: return QStringLiteral("読み取り専用のファイルシステムです");
-    case EEXIST: return QStringLiteral("同じ名前のファイルが既にあります");
-    case EWOULDBLOCK: return QStringLiteral("他のプログラムが使用中です");
-    case EBUSY: return QStringLiteral("使用中です");
-    case EIO: return QStringLiteral("入出力エラーが起きました");
-    case EFBIG: return QStringLiteral("ファイルが大きすぎます");
-    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
-    case EMFILE:
-    case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
-    case ENOMEM: return QStringLiteral("メモリが足りません");
-    case EINVAL: return QStringLiteral("この種類のファイルには使えません");
-    default:
-      return QStringLiteral("システムのエラー ") + QString::number(Error) + QStringLiteral(" (") +
-             QString::fromLocal8Bit(std::strerror(Error)) + QStringLiteral(")");
-  }
-}
 
 QString ErrorText(const std::exception_ptr& Error) {
   try {

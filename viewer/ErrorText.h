@@ -11,11 +11,8 @@
 namespace karometto {
 
 // ErrorText() words the error Error for the user.
-//   ErrorText(EFOpenError("Cannot open file", "/a/b", ENOENT))
+//   ErrorText(std::make_exception_ptr(EFOpenError("Cannot open file", "/a/b", ENOENT)))
 //     == "ファイル\r\n\r\n/a/b\r\n\r\nを開けません: ファイルまたはフォルダーがありません。"
 QString ErrorText(const std::exception_ptr& Error);
-
-// SystemReasonText() words a reason of the system (an errno value).
-QString SystemReasonText(int Error);
 
 }  // namespace karometto

@@ -102,7 +102,7 @@ void TForm1::CreateControls() {
   Label2 = label("Label2", "コメント入力欄", 8, 64, 73, 12);
   Label3 = label("Label3", "データ", 8, 144, 33, 12);
   Label5 = label("Label5", "インデックス", 8, 354, 62, 12);
-  Label6 = label("Label6", "of  0", 144, 354, 24, 12);
+  Label6 = label("Label6", "of  0", kLabel6Left, 354, 24, 12);
   Label4 = label("Label4", "表示モード", 8, 122, 55, 12);
   Label7 = label("Label7", "画像", 592, 12, 24, 12);
   // Labels size themselves to their captions, as the size line and count grow.
@@ -131,13 +131,13 @@ void TForm1::CreateControls() {
   RadioButton1->setChecked(true);
   RadioButton2 = Place(new QRadioButton(QStringLiteral("ダンプ表示"), this), "RadioButton2", 272,
                        120, 81, 17);
-  Edit3 = Place(new QLineEdit(this), "Edit3", 80, 352, 41, 20);
-  UpDown1 = Place(new TUpDown(Edit3, this), "UpDown1", 121, 352, 16, 20);
+  Edit3 = Place(new QLineEdit(this), "Edit3", 80, 352, kEdit3Width, 20);
+  UpDown1 = Place(new TUpDown(Edit3, this), "UpDown1", 80 + kEdit3Width, 352, 16, 20);
   UpDown1->SetMin(-1);
   UpDown1->SetMax(32767);
   UpDown1->SetPosition(0);
-  Button4 = Place(new QPushButton(QStringLiteral("削除"), this), "Button4", 352, 352, 65, 25);
-  Button8 = Place(new QPushButton(QStringLiteral("ファイル"), this), "Button8", 192, 352, 65, 25);
+  Button4 = Place(new QPushButton(QStringLiteral("削除"), this), "Button4", kButton4Left, 352, 65, 25);
+  Button8 = Place(new QPushButton(QStringLiteral("ファイル"), this), "Button8", kButton8Left, 352, 65, 25);
   RadioButton3 = Place(new QRadioButton(QStringLiteral("バイナリ表示"), this), "RadioButton3",
                        368, 120, 89, 17);
   RadioButton4 = Place(new QRadioButton(QStringLiteral("クリスタル表示"), this), "RadioButton4",
@@ -149,7 +149,7 @@ void TForm1::CreateControls() {
   Image1->setGeometry(0, 0, 105, 105);
   ScrollBox1->setWidget(Image1);
   ScrollBox1->setWidgetResizable(false);
-  Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", 272, 352, 65, 25);
+  Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", kButton1Left, 352, 65, 25);
 
   QWidget* order[] = {Edit1,        Edit2,   RichEdit1, CheckBox1,    RadioButton1,
                       RadioButton2, Edit3,   UpDown1,   Button4,      Button8,

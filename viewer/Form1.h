@@ -118,7 +118,7 @@ class TForm1 : public QWidget {
   int32_t CurrentIndex() const;
   // CurrentViewMode() is the view that the checked radio button chooses.
   TViewMode CurrentViewMode() const;
-  void SetRichEditText(const std::string& View);
+  void SetRichEditText(TViewMode Mode, const std::string& View);
   int64_t DisplaySize() const;
   void PreviewPicture(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);

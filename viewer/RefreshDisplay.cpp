@@ -1,7 +1,6 @@
 // TForm1::RefreshDisplay: the view of the current index, the fields, the size line, the
 // count and the picture preview.
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -17,7 +16,6 @@
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
-#include "platform/Exceptions.h"
 #include "platform/TemporaryFile.h"
 
 namespace karometto {
@@ -38,10 +36,10 @@ TViewMode TForm1::CurrentViewMode() const {
   return TViewMode::Crystal;
 }
 
-void TForm1::SetRichEditText(const std::string& View) {
+void TForm1::SetRichEditText(TViewMode Mode, const std::string& View) {
   // A dump line is one line on the screen, scrolled sideways where it does not fit; the
   // other views wrap at the box's width.
-  const bool dump = CurrentViewMode() == TViewMode::Dump;
+  const bool dump = Mode == TViewMode::Dump;
   RichEdit1->setLineWrapMode(dump ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
   RichEdit1->setHorizontalScrollBarPolicy(dump ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   QString text = ToQString(View);
@@ -67,8 +65,10 @@ void TForm1::RefreshDisplay() {
   UpDown1->SetMax(count);
   const int32_t i = CurrentIndex();
   RichEdit1->clear();
-  if (i >= -1 && i <= count)
-    SetRichEditText(InfoList1->GetView(CurrentViewMode(), i, kViewLimit));
+  if (i >= -1 && i <= count) {
+    const TViewMode mode = CurrentViewMode();
+    SetRichEditText(mode, InfoList1->GetView(mode, i, kViewLimit));
+  }
   ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Edit2->setPlaceholderText(QString());
@@ -130,7 +130,7 @@ void TForm1::PreviewPicture(int32_t Index) {
   TLoadedPicture picture;
   {
     // Named with the extension, which chooses the decoder; removed once it is read.
-    TTemporaryFile file(QDir::tempPath().toStdString(), "karometto-preview-", extension);
+    TTemporaryFile file(TemporaryFolder(), "karometto-preview-", extension);
     file.Close();
     InfoList1->SaveDataToFile(Index, file.Path());
     picture = LoadPicture(file.Path());
