@@ -14,6 +14,8 @@ inline void PutUInt64LE(uint8_t* At, uint64_t Value) {
   for (int i = 0; i < 8; ++i) At[i] = static_cast<uint8_t>(Value >> (8 * i));
 }
 
+inline uint16_t GetUInt16LE(const uint8_t* At) { return static_cast<uint16_t>(At[0] | At[1] << 8); }
+
 inline uint32_t GetUInt32LE(const uint8_t* At) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | At[i];

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/LittleEndian.h"
+
 namespace karometto::pictures {
 namespace {
 
@@ -50,15 +52,16 @@ constexpr int kPixelsAtOffset = 2 + 4 + 4;
 constexpr int kCoreHeaderSize = 12;
 constexpr int kInfoHeaderPrefix = 4 + 4 + 4 + 2 + 2 + 4;
 
+const std::uint8_t* BytesAt(const QByteArray& bytes, int at) {
+  return reinterpret_cast<const std::uint8_t*>(bytes.constData()) + at;
+}
+
 std::uint32_t GetUInt32LE(const QByteArray& bytes, int at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return value;
+  return karometto::GetUInt32LE(BytesAt(bytes, at));
 }
 
 std::uint16_t GetUInt16LE(const QByteArray& bytes, int at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return karometto::GetUInt16LE(BytesAt(bytes, at));
 }
 
 // The file size that holds all pixel rows of an uncompressed bitmap whose headers start

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/LittleEndian.h"
+
 namespace karometto {
 namespace {
 
@@ -31,9 +33,7 @@ constexpr char kSignature[] = " EMF";
 constexpr size_t kZeroPadding = 4096;
 
 std::uint32_t GetUInt32LE(const char* p) {
-  const auto* b = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-         std::uint32_t{b[3]} << 24;
+  return karometto::GetUInt32LE(reinterpret_cast<const std::uint8_t*>(p));
 }
 
 int Fail(const std::string& message) {

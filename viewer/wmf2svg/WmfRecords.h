@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/LittleEndian.h"
+
 namespace karometto::pictures::wmf {
 
 constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
@@ -27,9 +29,12 @@ constexpr size_t kMaxRecordOffset = 2 + 2 + 2 + 4 + 2;
 constexpr size_t kRecordHeaderSize = 4 + 2;
 constexpr std::uint16_t kEofFunction = 0x0000;
 
+inline const std::uint8_t* BytesAt(std::string_view bytes, size_t at) {
+  return reinterpret_cast<const std::uint8_t*>(bytes.data()) + at;
+}
+
 inline std::uint16_t GetUInt16LE(std::string_view bytes, size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                    static_cast<unsigned char>(bytes[at + 1]) << 8);
+  return karometto::GetUInt16LE(BytesAt(bytes, at));
 }
 
 inline std::int16_t GetInt16LE(std::string_view bytes, size_t at) {
@@ -37,7 +42,7 @@ inline std::int16_t GetInt16LE(std::string_view bytes, size_t at) {
 }
 
 inline std::uint32_t GetUInt32LE(std::string_view bytes, size_t at) {
-  return GetUInt16LE(bytes, at) | std::uint32_t{GetUInt16LE(bytes, at + 2)} << 16;
+  return karometto::GetUInt32LE(BytesAt(bytes, at));
 }
 
 // HeaderAt() is where the metafile header starts: after the placeable header, if any.
