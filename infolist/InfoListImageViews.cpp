@@ -1,10 +1,10 @@
 // TInfoListImageReader: the four views of an index, written piece by piece as they are
 // read. They give what TInfoList's views give (InfoListViews.cpp): the six pieces of
 // index -1 each converted by itself, except by the dump, which runs on across them.
-#include <cstdio>
 
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
+#include "infolist/EmptyDumpView.h"
 #include "infolist/InfoListImageReader.h"
 #include "platform/Exceptions.h"
 
@@ -72,9 +72,7 @@ void TInfoListImageReader::WriteDump(const std::vector<TImageRange>& Pieces, int
   int64_t bytes = 0;
   for (const TImageRange& piece : Pieces) bytes += piece.Length;
   if (bytes == 0) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%8.8X       ", static_cast<uint32_t>(StartAddress));
-    Out += text;
+    Out += EmptyDumpView(StartAddress);
     Written();
     return;
   }

@@ -1,11 +1,11 @@
 // TInfoList: the four views of an index: -1 the file image, 0..Count-1 one block, Count
 // all data in one run.
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "datalist/Dump.h"
 #include "datalist/ListImageFormat.h"
+#include "infolist/EmptyDumpView.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
 #include "platform/MemoryStream.h"
@@ -26,12 +26,6 @@ int64_t TotalSize(std::span<const TDataBlock> Blocks) {
 size_t DumpViewLength(int32_t StartAddress, int64_t Bytes) {
   const int64_t first = static_cast<uint32_t>(StartAddress) % 16;
   return static_cast<size_t>((first + Bytes + 15) / 16 * kDumpLineLength - 2);
-}
-
-std::string EmptyDumpView(int32_t StartAddress, size_t Limit) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%8.8X       ", static_cast<uint32_t>(StartAddress));
-  return std::string(text).substr(0, Limit);
 }
 
 }  // namespace
@@ -60,7 +54,7 @@ std::string TInfoList::GetView(TViewMode Mode, int32_t Index, size_t Limit) {
   const int32_t start =
       FBlockOption && Index >= 0 && Index < Count() ? Store.Offset(Index) : 0;
   auto dumpView = [&](std::string dump) {
-    if (dump.empty()) return EmptyDumpView(start, Limit);
+    if (dump.empty()) return EmptyDumpView(start).substr(0, Limit);
     if (dump.size() >= kDumpLineLength && dump.size() % kDumpLineLength == 0)
       dump.resize(dump.size() - 2);
     return dump;
@@ -105,7 +99,7 @@ std::string TInfoList::GetView(TViewMode Mode, int32_t Index, size_t Limit) {
   switch (Mode) {
     case TViewMode::Text: return karometto::DataToText(bytes, FDataOption, Limit);
     case TViewMode::Dump:
-      if (bytes.Size <= 0) return EmptyDumpView(start, Limit);
+      if (bytes.Size <= 0) return EmptyDumpView(start).substr(0, Limit);
       return karometto::DataToDump(bytes, start,
                                    std::min(Limit, DumpViewLength(start, bytes.Size)));
     case TViewMode::Binary: return karometto::DataToDotText(bytes, Limit);
