@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <span>
 #include <string>
 
 #include "cli/Commands.h"
@@ -111,8 +112,8 @@ const char* const kNotes =
     "  1  bad input or a file error (one line on standard error)\n"
     "  2  bad usage\n";
 
-void AppendOptions(std::string& Text, const TCommand& Command, const char* Indent) {
-  for (const TOption& option : Command.Options) {
+void AppendOptions(std::string& Text, std::span<const TOption> Options, const char* Indent) {
+  for (const TOption& option : Options) {
     if (option.Help == nullptr) continue;
     std::string name = std::string("-") + option.Short + ", " + option.Name;
     if (option.Value != nullptr) name += std::string("=") + option.Value;
@@ -147,7 +148,7 @@ std::string MainHelp() {
           "Data files (the viewer's list image, \"Ormel.dat\"); edits replace the file safely:\n";
     const TCommand& c = kCommands[i];
     text += "  " + std::string(c.Name) + " " + c.Synopsis + "\n" + Indented(c.Summary, "      ");
-    AppendOptions(text, c, "        ");
+    AppendOptions(text, c.Options, "        ");
   }
   return text + "\n" + kNotes;
 }
@@ -157,8 +158,8 @@ std::string CommandHelp(const TCommand& Command) {
   summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
   std::string text = "Usage: karometto-cli " + std::string(Command.Name) + " " +
                      Command.Synopsis + "\n" + summary + "\n";
-  AppendOptions(text, Command, "  ");
-  text += "  -h, --help            show this help and exit\n";
+  AppendOptions(text, Command.Options, "  ");
+  AppendOptions(text, {&kHelpOption, 1}, "  ");
   if (&Command - kCommands < static_cast<ptrdiff_t>(kFilters))
     text += "\nINPUT is a file, or standard input when absent or \"-\". N is decimal, or\n"
             "hexadecimal after 0x.\n";
