@@ -20,11 +20,13 @@ TInput::TInput(const std::string& Name) {
     Owned = false;
     FName = "standard input";
     Start = ::lseek(Fd, 0, SEEK_CUR);
-    return;
+  } else {
+    Fd = OpenForReading(Name);
+    Owned = true;
+    FName = Name;
   }
-  Fd = OpenForReading(Name);
-  Owned = true;
-  FName = Name;
+  struct stat info {};
+  Regular = ::fstat(Fd, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 TInput::~TInput() {
@@ -32,9 +34,7 @@ TInput::~TInput() {
 }
 
 void TInput::Select(uint64_t Skip, uint64_t Bytes) {
-  struct stat info {};
-  const bool seekable = Start >= 0 && ::fstat(Fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (seekable && Skip > 0) {
+  if (Regular && Start >= 0 && Skip > 0) {
     const off_t at = ::lseek(Fd, static_cast<off_t>(Skip), SEEK_CUR);
     if (at < 0) throw EReadError("Cannot read", FName, errno);
     Start = at;
@@ -63,18 +63,13 @@ size_t TInput::Read(uint8_t* Buffer, size_t Size) {
 }
 
 bool TInput::Rewind() {
-  struct stat info {};
-  if (::fstat(Fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (Start < 0 || ::lseek(Fd, Start, SEEK_SET) != Start) return false;
+  if (!Regular || Start < 0 || ::lseek(Fd, Start, SEEK_SET) != Start) return false;
   Left = Length;
   return true;
 }
 
 std::unique_ptr<TStream> TInput::Stream() {
-  struct stat info {};
-  const bool wholeFile = Start == 0 && Length == UINT64_MAX && ::fstat(Fd, &info) == 0 &&
-                         S_ISREG(info.st_mode);
-  if (wholeFile) {
+  if (Regular && Start == 0 && Length == UINT64_MAX) {
     const int fd = ::dup(Fd);
     if (fd < 0) throw EReadError("Cannot read", FName, errno);
     return std::make_unique<TFileStream>(fd, FName);

@@ -45,6 +45,7 @@ class TInput {
  private:
   int Fd;
   bool Owned;
+  bool Regular = false;      // a regular file, which can seek (not a pipe or a terminal)
   long long Start = 0;       // where reading began, for Rewind(); -1 where it cannot seek
   uint64_t Length = UINT64_MAX;  // the bytes that Select() allows
   uint64_t Left = UINT64_MAX;    // the bytes of them not read yet
