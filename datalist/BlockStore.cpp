@@ -83,23 +83,7 @@ void TBlockStore::Insert(int32_t Index, const uint8_t* Data, int32_t Size) {
   for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
 }
 
-void TBlockStore::Delete(int32_t Index) {
-  const int32_t n = BlockSize(Index);
-  if (n > 0) {
-    const int32_t at = FOffsets[Index];
-    std::memmove(FData + at, FData + at + n, static_cast<size_t>(FSize - at - n));
-    // Shrinking in place cannot fail in practice; should it, the larger buffer stays.
-    if (void* p = std::realloc(FData, static_cast<size_t>(FSize) - n + 2))
-      FData = static_cast<uint8_t*>(p);
-    FData[FSize - n] = 0;
-    FData[FSize - n + 1] = 0;
-  }
-  for (int32_t i = Index; i < FCount; ++i) FOffsets[i] = FOffsets[i + 1] - n;
-  if (void* p = std::realloc(FOffsets, static_cast<size_t>(FCount) * sizeof(int32_t)))
-    FOffsets = static_cast<int32_t*>(p);
-  --FCount;
-  FSize -= n;
-}
+void TBlockStore::Delete(int32_t Index) { Remove({&Index, 1}); }
 
 void TBlockStore::Clear() {
   if (void* p = std::realloc(FData, 2)) FData = static_cast<uint8_t*>(p);
@@ -210,7 +194,7 @@ std::vector<int32_t> TBlockStore::Duplicates() const {
   return found;
 }
 
-void TBlockStore::Remove(const std::vector<int32_t>& Indexes) noexcept {
+void TBlockStore::Remove(std::span<const int32_t> Indexes) noexcept {
   if (Indexes.empty()) return;
   // The kept blocks between two removed ones move down as one run, by the bytes removed so
   // far; the table is rewritten as it goes, each entry below the ones still to be read.
@@ -221,7 +205,8 @@ void TBlockStore::Remove(const std::vector<int32_t>& Indexes) noexcept {
     const int32_t next = k + 1 < Indexes.size() ? Indexes[k + 1] : FCount;
     removed += BlockSize(gone);
     const int32_t from = FOffsets[gone + 1];
-    std::memmove(FData + from - removed, FData + from, static_cast<size_t>(FOffsets[next] - from));
+    if (removed > 0)  // else the run is where it belongs
+      std::memmove(FData + from - removed, FData + from, static_cast<size_t>(FOffsets[next] - from));
     for (int32_t i = gone + 1; i < next; ++i) FOffsets[count++] = FOffsets[i] - removed;
   }
   const int32_t size = FSize - removed;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ class TBlockStore {
 
   // Remove() removes the blocks of Indexes (ascending, each 0 <= Index < Count) in one
   // pass; the others keep their order. Raises nothing.
-  void Remove(const std::vector<int32_t>& Indexes) noexcept;
+  void Remove(std::span<const int32_t> Indexes) noexcept;
 
   // Clear() leaves the store empty.
   void Clear();
