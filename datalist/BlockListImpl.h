@@ -50,7 +50,6 @@ void CutIntoBlocks(TStream& Stream, int32_t Count, int32_t Length, FStart Start,
   const int64_t blocks = Count <= 0 ? needed : std::min<int64_t>(Count, needed);
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[static_cast<size_t>(chunk) + 4]);
   for (int64_t k = 0; k < blocks; ++k) {
-    std::memset(buffer.get(), 0, static_cast<size_t>(chunk) + 4);
     int64_t got = Stream.Read(buffer.get(), chunk);
     if (k < blocks - 1 && got > 0) {
       const uint8_t last = buffer[got - 1];
