@@ -7,8 +7,6 @@
 #include <QGuiApplication>
 #include <QImage>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "PictureDecoders.h"
 #include "PictureLoader.h"
+#include "platform/TemporaryFile.h"
 
 #ifndef KAROMETTO_FUZZ_EXTENSION
 #error "KAROMETTO_FUZZ_EXTENSION names the kind of picture"
@@ -67,13 +66,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char* argv[] = {name, nullptr};
   static QGuiApplication application(argc, argv);
 
-  const char* folder = std::getenv("TMPDIR");
-  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/karometto-fuzz-XXXXXX." +
-                        std::string(kExtension);
-  const int fd = mkstemps(pattern.data(), static_cast<int>(kExtension.size()) + 1);
-  Require(fd >= 0, "a temporary picture file can be made");
-  close(fd);
-  gPictureFile = pattern;
+  TTemporaryFile file(TemporaryFolder(), "karometto-fuzz-", "." + std::string(kExtension));
+  file.Close();
+  file.Keep();  // rewritten for each input, removed at exit
+  gPictureFile = file.Path();
   std::atexit(RemovePictureFile);
   return 0;
 }
