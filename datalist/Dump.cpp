@@ -111,6 +111,33 @@ bool ReadDumpLine(const char* t, char* Bytes, bool Lf = false) {
   return all >= 0;
 }
 
+// ReadDumpLines() reads the lines from t + At on that are laid out as the dump writes them
+// (see ReadDumpLine; ending in CR LF, or also in LF alone when AnyLineEnd is set) up to
+// End, appends their bytes to Out, moves At past them and returns how many it read.
+int64_t ReadDumpLines(const char* t, size_t& At, size_t End, bool AnyLineEnd, std::string& Out) {
+  char bytes[4096];
+  size_t count = 0;
+  int64_t lines = 0;
+  for (;;) {
+    if (At + kDumpLineLength <= End && ReadDumpLine(t + At, bytes + count)) {
+      At += kDumpLineLength;
+    } else if (AnyLineEnd && At + kDumpLineLength - 1 <= End &&
+               ReadDumpLine(t + At, bytes + count, true)) {
+      At += kDumpLineLength - 1;
+    } else {
+      break;
+    }
+    ++lines;
+    count += kBytesPerLine;
+    if (count == sizeof bytes) {
+      Out.append(bytes, count);
+      count = 0;
+    }
+  }
+  Out.append(bytes, count);
+  return lines;
+}
+
 }  // namespace
 
 size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
@@ -189,17 +216,7 @@ size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   while (i < n) {
     if (State == TState::Address && Previous == 0) {
       // At the start of a line: lines as the dump writes them go the short way.
-      char bytes[4096];
-      size_t count = 0;
-      while (i + kDumpLineLength <= n && ReadDumpLine(t + i, bytes + count)) {
-        i += kDumpLineLength;
-        count += kBytesPerLine;
-        if (count == sizeof bytes) {
-          Out.append(bytes, count);
-          count = 0;
-        }
-      }
-      Out.append(bytes, count);
+      ReadDumpLines(t, i, n, false, Out);
       if (i >= n) break;
     }
     switch (State) {
@@ -367,24 +384,7 @@ size_t TDumpLineReader::Convert(const uint8_t* Data, size_t Length, bool Last, s
   size_t i = 0;
   while (i < Length) {
     // Lines as the dump writes them go the short way.
-    char bytes[4096];
-    size_t count = 0;
-    for (;;) {
-      if (i + kDumpLineLength <= Length && ReadDumpLine(t + i, bytes + count)) {
-        i += kDumpLineLength;
-      } else if (i + kDumpLineLength - 1 <= Length && ReadDumpLine(t + i, bytes + count, true)) {
-        i += kDumpLineLength - 1;
-      } else {
-        break;
-      }
-      ++Line;
-      count += kBytesPerLine;
-      if (count == sizeof bytes) {
-        Out.append(bytes, count);
-        count = 0;
-      }
-    }
-    Out.append(bytes, count);
+    Line += ReadDumpLines(t, i, Length, true, Out);
     if (i >= Length) break;
     const size_t look = std::min(Length - i, kLongestLine + 1);
     const auto* lineFeed = static_cast<const char*>(std::memchr(t + i, '\n', look));
