@@ -1,8 +1,9 @@
 // BlockListImpl.h: the members of TBlockList (BlockList.h), the part of TDataList and
 // TInfoList written once; and CutIntoBlocks, the cut of the chunked import.
 //
-// Included by the lists' sources only. Each list instantiates TBlockList for itself once
-// (DataList.cpp, InfoListStorage.cpp); its header declares that instantiation extern.
+// Included by the lists' sources (and by the image splice, for CutIntoBlocks) only. Each
+// list instantiates TBlockList for itself once (DataList.cpp, InfoListStorage.cpp); its
+// header declares that instantiation extern.
 #pragma once
 
 #include <algorithm>

@@ -6,8 +6,9 @@
 // TInfoListImageReader reads the image's frame: the header and offset table of the blocks,
 // then, seeking past their data, the comment list. The bytes of a block are read only when
 // asked for, piece by piece, so that showing one block of a huge data file, or the start of
-// a view of it, reads little and keeps memory small. The image is checked as
-// TInfoList::IsWholeImage() checks it; one that is not whole is refused, never read in part.
+// a view of it, reads little and keeps memory small. The image is checked whole (this is
+// the check of TInfoList::IsWholeImage()); one that is not whole is refused, never read in
+// part.
 //
 //   TFileStream file(Path, TFileMode::OpenRead);
 //   TInfoListImageReader image;
