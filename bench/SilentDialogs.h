@@ -13,17 +13,21 @@ class TNoWork : public TWork {
   void Progress(int64_t, int64_t) override {}
 };
 
-// Messages vanish, questions are answered No, dialogs are cancelled.
+// Messages vanish, questions are answered No, dialogs and choices are cancelled.
 class TSilentDialogs : public TDialogs {
  public:
   void ShowMessage(const QString&) override {}
-  bool Confirm(const QString&) override { return false; }
+  bool Confirm(const QString&, TAnswer) override { return false; }
   void ShowError(const QString&) override {}
   std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
   std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
   std::unique_ptr<TWork> StartWork(const QString&) override { return std::make_unique<TNoWork>(); }
   TSaveFailedAnswer AskAfterFailedSave(const QString&) override {
     return TSaveFailedAnswer::KeepOpen;
+  }
+  std::optional<QString> AskText(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<int> Choose(const QString&, const QStringList&, int) override {
+    return std::nullopt;
   }
 };
 

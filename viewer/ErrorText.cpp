@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "DataFileMessages.h"
+#include "Messages.h"
 #include "PictureLoader.h"
 #include "platform/Exceptions.h"
 

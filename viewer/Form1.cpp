@@ -1,15 +1,18 @@
 // TForm1: the window's controls and its command handlers.
 #include "Form1.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFontMetrics>
-#include <QLocale>
+#include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,15 +23,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <exception>
-#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <string>
 
-#include "DataFileMessages.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "ErrorText.h"
+#include "Messages.h"
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
@@ -52,10 +54,6 @@ constexpr int kButton8Left = 192;
 constexpr int kButton1Left = 272;
 constexpr int kButton4Left = 352;
 
-QString IndexText(int32_t Index) {
-  return QStringLiteral("インデックス番号 ") + QString::number(Index);
-}
-
 template <class T>
 T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height) {
   Control->setObjectName(QString::fromLatin1(Name));
@@ -63,17 +61,12 @@ T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height)
   return Control;
 }
 
-// A block refused as equal to block Equal, while duplicates are not allowed.
-QString NotAddedText(int32_t Index, int32_t Equal) {
-  return IndexText(Index) + QStringLiteral(" の位置にデータを追加しませんでした。同じデータが既に") +
-         IndexText(Equal) + QStringLiteral(" にあり、重複文字列は許可されていません。");
-}
-
 }  // namespace
 
 TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent)
     : QWidget(Parent), FDialogs(Dialogs) {
   CreateControls();
+  CreateCommands();
   InfoList1 = new TInfoList(&FComponents);
   InfoList1->ReadDescription(kInfoList1Description);
   FData = std::make_unique<TDataFile>(*InfoList1, std::move(DataFile));
@@ -158,19 +151,87 @@ void TForm1::CreateControls() {
 
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
+  auto run = [this](void (TForm1::*Handler)()) {
+    return [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); };
+  };
   // A check box's handler runs also when its state is set from code.
-  connect(CheckBox1, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox1Click(); }); });
-  connect(CheckBox2, &QCheckBox::toggled, this, [this] { Guarded([this] { CheckBox2Click(); }); });
-  connect(RadioButton1, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton1Click(); }); });
-  connect(RadioButton2, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton2Click(); }); });
-  connect(RadioButton3, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton3Click(); }); });
-  connect(RadioButton4, &QRadioButton::clicked, this, [this] { Guarded([this] { RadioButton4Click(); }); });
-  connect(UpDown1, &TUpDown::MouseUp, this, [this] { Guarded([this] { UpDown1MouseUp(); }); });
+  connect(CheckBox1, &QCheckBox::toggled, this, run(&TForm1::CheckBox1Click));
+  connect(CheckBox2, &QCheckBox::toggled, this, run(&TForm1::CheckBox2Click));
+  connect(RadioButton1, &QRadioButton::clicked, this, run(&TForm1::RadioButton1Click));
+  connect(RadioButton2, &QRadioButton::clicked, this, run(&TForm1::RadioButton2Click));
+  connect(RadioButton3, &QRadioButton::clicked, this, run(&TForm1::RadioButton3Click));
+  connect(RadioButton4, &QRadioButton::clicked, this, run(&TForm1::RadioButton4Click));
+  connect(UpDown1, &TUpDown::MouseUp, this, run(&TForm1::UpDown1MouseUp));
   // The keyboard and a typed index move the index as the arrows do: the display follows.
-  connect(UpDown1, &TUpDown::Moved, this, [this] { Guarded([this] { RefreshDisplay(); }); });
-  connect(Button4, &QPushButton::clicked, this, [this] { Guarded([this] { Button4Click(); }); });
-  connect(Button8, &QPushButton::clicked, this, [this] { Guarded([this] { Button8Click(); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+  connect(UpDown1, &TUpDown::Moved, this, run(&TForm1::RefreshDisplay));
+
+  // A right click anywhere offers the window's commands; over RichEdit1, after its own.
+  for (QWidget* over : {static_cast<QWidget*>(this), static_cast<QWidget*>(RichEdit1)}) {
+    over->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(over, &QWidget::customContextMenuRequested, this, [this, over](const QPoint& At) {
+      QMenu* menu = ContextMenu(over);
+      menu->setAttribute(Qt::WA_DeleteOnClose);
+      menu->popup(over->mapToGlobal(At));
+    });
+  }
+}
+
+// The window's commands. A push button of the window triggers its command, and is enabled
+// while the command is.
+void TForm1::CreateCommands() {
+  DeleteAction = AddCommand("DeleteAction", QStringLiteral("削除"), {QKeySequence::Delete},
+                            TCommandKind::Edits, &TForm1::Button4Click);
+  InsertFileAction = AddCommand("InsertFileAction", QStringLiteral("ファイル..."),
+                                {QKeySequence::Open}, TCommandKind::Edits, &TForm1::Button8Click);
+  SaveBlockAction = AddCommand("SaveBlockAction", QStringLiteral("保存..."), {QKeySequence::Save},
+                               TCommandKind::Reads, &TForm1::Button1Click);
+  const std::pair<QPushButton*, QAction*> kButtons[] = {
+      {Button4, DeleteAction}, {Button8, InsertFileAction}, {Button1, SaveBlockAction}};
+  for (const auto& [button, action] : kButtons) {
+    connect(button, &QPushButton::clicked, action, &QAction::trigger);
+    connect(action, &QAction::changed, button,
+            [button, action] { button->setEnabled(action->isEnabled()); });
+  }
+}
+
+QAction* TForm1::AddCommand(const char* Name, const QString& Caption,
+                            const QList<QKeySequence>& Keys, TCommandKind Kind,
+                            void (TForm1::*Handler)(), std::function<bool()> CanAct) {
+  auto* action = new QAction(Caption, this);
+  action->setObjectName(QString::fromLatin1(Name));
+  action->setShortcuts(Keys);
+  action->setShortcutContext(Qt::WindowShortcut);
+  addAction(action);  // its shortcuts work wherever the focus is in the window
+  connect(action, &QAction::triggered, this,
+          [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); });
+  FCommands.push_back({action, Kind, std::move(CanAct)});
+  return action;
+}
+
+void TForm1::UpdateCommands() {
+  for (const TCommand& command : FCommands)
+    command.Action->setEnabled((command.Kind == TCommandKind::Reads || !FReadOnly) &&
+                               (!command.CanAct || command.CanAct()));
+}
+
+QMenu* TForm1::ContextMenu(QWidget* Over) {
+  QMenu* menu = Over == RichEdit1 ? RichEdit1->createStandardContextMenu() : new QMenu(this);
+  if (!menu->isEmpty()) menu->addSeparator();
+  for (const TCommand& command : FCommands) menu->addAction(command.Action);
+  return menu;
+}
+
+void TForm1::RunCommand(const std::function<void()>& Handler) { Guarded(Handler); }
+
+void TForm1::Finish(const QString& Message) {
+  RefreshDisplay();
+  if (!Message.isEmpty()) FDialogs.ShowMessage(Message);
+}
+
+bool TForm1::CheckEditable() {
+  if (!FReadOnly) return true;
+  FDialogs.ShowMessage(ReadOnlyText(DataFile()));
+  return false;
 }
 
 // The index row, left to right: Label5, Edit3 with UpDown1 at its right, Label6, then the
@@ -205,7 +266,7 @@ void TForm1::showEvent(QShowEvent* Event) {
   if (FShown || Event->spontaneous()) return;
   FShown = true;
   // After the window has painted itself, so that a box raised by the load shows over it.
-  QTimer::singleShot(0, this, [this] { Guarded([this] { FormShow(); }); });
+  QTimer::singleShot(0, this, [this] { RunCommand([this] { FormShow(); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
@@ -226,7 +287,7 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       char typed = '\r';
-      Guarded([&] { Watched == Edit1 ? Edit1KeyPress(typed) : Edit2KeyPress(typed); });
+      RunCommand([&] { Watched == Edit1 ? Edit1KeyPress(typed) : Edit2KeyPress(typed); });
       return true;
     }
   }
@@ -261,8 +322,7 @@ void TForm1::FormShow() {
 TOpenReport TForm1::OpenDataFile() {
   TOpenReport report;
   {
-    const std::unique_ptr<TWork> work =
-        FDialogs.StartWork(QStringLiteral("データファイルを読み込んでいます..."));
+    const std::unique_ptr<TWork> work = FDialogs.StartWork(LoadingDataFileText());
     report = FData->Open(TDataFileAccess::Edit, [&](int64_t Done, int64_t Total) {
       work->Progress(Done, Total);
     });
@@ -272,14 +332,14 @@ TOpenReport TForm1::OpenDataFile() {
   return report;
 }
 
-// A window that only reads its file offers no edit.
+// A window that only reads its file offers no edit: the fields are read-only, the option
+// boxes and the commands that edit are disabled.
 void TForm1::ShowReadOnly() {
   FReadOnly = true;
-  // Ending in the program's name, which the desktop would otherwise add to the title again.
-  setWindowTitle(QStringLiteral("[読み取り専用] カロメット"));
+  setWindowTitle(ReadOnlyTitle());
   for (QLineEdit* field : {Edit1, Edit2}) field->setReadOnly(true);
-  for (QWidget* control : std::initializer_list<QWidget*>{Button4, Button8, CheckBox1, CheckBox2})
-    control->setEnabled(false);
+  for (QCheckBox* option : {CheckBox1, CheckBox2}) option->setEnabled(false);
+  UpdateCommands();
 }
 
 // The options as the user had left them, when recovered edits say so; set through the
@@ -309,7 +369,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
         if (SaveElsewhere()) return;
         break;
       case TSaveFailedAnswer::CloseWithoutSaving:
-        if (FDialogs.Confirm(CloseWithoutSavingText(FData->Journalled()))) return;
+        if (FDialogs.Confirm(CloseWithoutSavingText(FData->Journalled()), TAnswer::No)) return;
         break;
       case TSaveFailedAnswer::KeepOpen:
         CanClose = false;
@@ -322,8 +382,7 @@ void TForm1::FormCloseQuery(bool& CanClose) {
 bool TForm1::SaveDataFile() {
   TSaveReport report;
   {
-    const std::unique_ptr<TWork> work =
-        FDialogs.StartWork(QStringLiteral("データファイルを保存しています..."));
+    const std::unique_ptr<TWork> work = FDialogs.StartWork(SavingDataFileText());
     report = FData->Save([&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
   }
   if (!report.KeptFile.empty()) FKeptDataFile = report.KeptFile;
@@ -339,8 +398,7 @@ bool TForm1::SaveElsewhere() {
   const std::optional<QString> chosen = FDialogs.SaveFile(PathText(DataFile()));
   if (!chosen) return false;
   try {
-    const std::unique_ptr<TWork> work =
-        FDialogs.StartWork(QStringLiteral("データファイルを保存しています..."));
+    const std::unique_ptr<TWork> work = FDialogs.StartWork(SavingDataFileText());
     InfoList1->SaveToFile(ToPath(*chosen));
   } catch (...) {
     FDialogs.ShowError(ErrorText(std::current_exception()));
@@ -353,76 +411,56 @@ bool TForm1::SaveElsewhere() {
 void TForm1::Edit1KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
-  if (FReadOnly) {
-    FDialogs.ShowMessage(ReadOnlyText(DataFile()));
-    return;
-  }
+  if (!CheckEditable()) return;
   if (FEdit1Shortened) {
     FDialogs.ShowMessage(ShortenedEdit1Text(i));
     return;
   }
   const int32_t equal = FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
-  UpDown1->SetMax(InfoList1->Count());
-  RefreshDisplay();
-  if (equal >= 0) {
-    FDialogs.ShowMessage(NotAddedText(i, equal));
-    return;
-  }
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にデータを追加しました。"));
+  Finish(equal >= 0 ? NotAddedText(i, equal) : InsertedText(i));
 }
 
 void TForm1::Edit2KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
   if (i < 0 || i > InfoList1->Count() - 1) return;
-  if (FReadOnly) {
-    FDialogs.ShowMessage(ReadOnlyText(DataFile()));
-    return;
-  }
+  if (!CheckEditable()) return;
   FData->SetComment(i, FromQString(Edit2->text()));
 }
 
 void TForm1::Button4Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i >= InfoList1->Count()) return;
-  if (!FDialogs.Confirm(IndexText(i) + QStringLiteral(" の位置のデータを削除しますか?"))) return;
+  if (!CheckEditable()) return;
+  if (!FDialogs.Confirm(DeleteQuestionText(i), TAnswer::No)) return;
   FData->Delete(i);
-  UpDown1->SetMax(InfoList1->Count());
-  RefreshDisplay();
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータを削除しました。"));
+  Finish(DeletedText(i));
 }
 
 void TForm1::Button8Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i > InfoList1->Count()) return;
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイルのデータ追加します。"));
+  if (!CheckEditable()) return;
+  FDialogs.ShowMessage(InsertFileText(i));
   const std::optional<QString> chosen = FDialogs.OpenFile(QString());
   if (!chosen) return;
   int32_t equal = -1;
   {
-    const std::unique_ptr<TWork> work =
-        FDialogs.StartWork(QStringLiteral("ファイルを読み込んでいます..."));
+    const std::unique_ptr<TWork> work = FDialogs.StartWork(ReadingFileText());
     equal = FData->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
                               [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
   }
-  RefreshDisplay();
-  if (equal >= 0) {
-    FDialogs.ShowMessage(NotAddedText(i, equal));
-    return;
-  }
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置にファイル\r\n\r\n") + *chosen +
-                       QStringLiteral("\r\n\r\nのデータを追加しました。"));
+  Finish(equal >= 0 ? NotAddedText(i, equal) : InsertedFileText(i, *chosen));
 }
 
 void TForm1::Button1Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i >= InfoList1->Count()) return;
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータをファイルに保存します。"));
+  FDialogs.ShowMessage(SaveBlockText(i));
   const std::optional<QString> chosen = FDialogs.SaveFile(ToQString(InfoList1->GetBlock(i).Comment));
   if (!chosen) return;
   InfoList1->SaveDataToFile(i, ToPath(*chosen));
-  FDialogs.ShowMessage(IndexText(i) + QStringLiteral(" の位置のデータをファイル\r\n\r\n") + *chosen +
-                       QStringLiteral("\r\n\r\nに追加しました。"));
+  FDialogs.ShowMessage(SavedBlockText(i, *chosen));
 }
 
 void TForm1::CheckBox1Click() { FData->SetBinaryOperation(CheckBox1->isChecked()); }

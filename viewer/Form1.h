@@ -4,6 +4,11 @@
 // command. Handlers may raise; the window runs them under the application's error guard
 // (ErrorGuard.h), which shows the error and goes on. Tests call the handlers directly.
 //
+// Commands are QActions (AddCommand()): each has a caption, its shortcuts and a place in
+// the context menu of the window and of RichEdit1, runs under the error guard, and is
+// offered only where it can act (a command that edits the list, not while the data file
+// is only read). The push buttons "削除", "ファイル" and "保存" trigger their actions.
+//
 // The list lives in a data file (DataFile.h): loaded when the window is first shown, every
 // edit recorded in the file's journal before its handler reports it, saved when the window
 // is asked to close. While the window is open it holds the file's lock; a window that finds
@@ -16,13 +21,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "infolist/DataFile.h"
 #include "infolist/ViewMode.h"
 #include "platform/Component.h"
 
+class QAction;
 class QCheckBox;
+class QKeySequence;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -95,6 +104,15 @@ class TForm1 : public QWidget {
   QPushButton* Button1;
   TInfoList* InfoList1;
 
+  // ---- Commands ----
+  QAction* DeleteAction;      // "削除" (Button4): Delete
+  QAction* InsertFileAction;  // "ファイル" (Button8): Ctrl+O
+  QAction* SaveBlockAction;   // "保存" (Button1): Ctrl+S
+
+  // ContextMenu() makes the menu that a right click on Over shows: what Over offers of
+  // its own (RichEdit1: copying its text), then the window's commands. The caller owns it.
+  QMenu* ContextMenu(QWidget* Over);
+
   const std::filesystem::path& DataFile() const;
   // Data() is the data file that keeps InfoList1.
   TDataFile& Data() { return *FData; }
@@ -106,6 +124,8 @@ class TForm1 : public QWidget {
 
   // Edit1Shortened() tells whether Edit1 shows only the beginning of the current block.
   bool Edit1Shortened() const { return FEdit1Shortened; }
+  // ReadOnly() tells whether the window only reads its data file: it offers no edit.
+  bool ReadOnly() const { return FReadOnly; }
 
  protected:
   void showEvent(QShowEvent* Event) override;
@@ -113,7 +133,32 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  // Whether a command changes the list: such commands are not offered while the data
+  // file is only read.
+  enum class TCommandKind { Reads, Edits };
+  struct TCommand {
+    QAction* Action;
+    TCommandKind Kind;
+    std::function<bool()> CanAct;  // whether it can act at the current index
+  };
+
   void CreateControls();
+  void CreateCommands();
+  // AddCommand() makes the action Name with its Caption and Keys, which runs Handler as a
+  // command (RunCommand()) and is enabled while CanAct() says so (always, without one).
+  QAction* AddCommand(const char* Name, const QString& Caption, const QList<QKeySequence>& Keys,
+                      TCommandKind Kind, void (TForm1::*Handler)(),
+                      std::function<bool()> CanAct = {});
+  // UpdateCommands() enables the commands that can act now.
+  void UpdateCommands();
+  // RunCommand() runs Handler under the error guard. When it fails before the display
+  // was refreshed, the display is refreshed all the same: the list may have changed.
+  void RunCommand(const std::function<void()>& Handler);
+  // Finish() ends a command that changed the list: the display shows it, then Message.
+  void Finish(const QString& Message);
+  // CheckEditable() is the one check before an edit: false, after saying why, while the
+  // data file is only read.
+  bool CheckEditable();
   void Guarded(const std::function<void()>& Handler);
   int32_t CurrentIndex() const;
   // CurrentViewMode() is the view that the checked radio button chooses.
@@ -130,6 +175,8 @@ class TForm1 : public QWidget {
   bool SaveElsewhere();
 
   TDialogs& FDialogs;
+  std::vector<TCommand> FCommands;
+  int64_t FRefreshes = 0;  // the refreshes begun so far
   TComponent FComponents{nullptr};  // owns InfoList1
   std::unique_ptr<TDataFile> FData;
   bool FShown = false;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -48,10 +49,10 @@ void TQtDialogs::ShowMessage(const QString& Text) {
   QMessageBox::information(Parent, kTitle, ForDisplay(Text), QMessageBox::Ok);
 }
 
-bool TQtDialogs::Confirm(const QString& Text) {
+bool TQtDialogs::Confirm(const QString& Text, TAnswer Default) {
   QMessageBox box(QMessageBox::Warning, kTitle, ForDisplay(Text),
                   QMessageBox::Yes | QMessageBox::No, Parent);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(Default == TAnswer::Yes ? QMessageBox::Yes : QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
@@ -98,6 +99,29 @@ std::optional<QString> TQtDialogs::SaveFile(const QString& FileName) {
   if (!FileName.isEmpty()) dialog.selectFile(FileName);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   return dialog.selectedFiles().first();
+}
+
+std::optional<QString> TQtDialogs::AskText(const QString& Question, const QString& Text) {
+  QInputDialog dialog(Parent);
+  dialog.setWindowTitle(kTitle);
+  dialog.setLabelText(ForDisplay(Question));
+  dialog.setTextValue(Text);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.textValue();
+}
+
+std::optional<int> TQtDialogs::Choose(const QString& Question, const QStringList& Choices,
+                                      int Current) {
+  QInputDialog dialog(Parent);
+  dialog.setWindowTitle(kTitle);
+  dialog.setLabelText(ForDisplay(Question));
+  dialog.setComboBoxItems(Choices);
+  dialog.setComboBoxEditable(false);
+  if (Current >= 0 && Current < Choices.size()) dialog.setTextValue(Choices[Current]);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int chosen = static_cast<int>(Choices.indexOf(dialog.textValue()));
+  if (chosen < 0) return std::nullopt;
+  return chosen;
 }
 
 }  // namespace karometto

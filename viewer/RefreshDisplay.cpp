@@ -12,6 +12,7 @@
 
 #include "Dialogs.h"
 #include "Form1.h"
+#include "Messages.h"
 #include "PictureLoader.h"
 #include "QtText.h"
 #include "UpDown.h"
@@ -24,8 +25,6 @@ namespace {
 // Bytes enough for the characters the box shows: a character takes at most two bytes of
 // the code page, and a line break (CR LF) becomes one character.
 constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength) + 2;
-
-QString Decimal(int64_t Value) { return QString::number(Value); }
 
 }  // namespace
 
@@ -72,23 +71,19 @@ void TForm1::RefreshDisplay() {
   ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
   Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
   Edit2->setPlaceholderText(QString());
-  Label6->setText(QStringLiteral("of  ") + Decimal(count));
+  Label6->setText(CountText(count));
   FitIndexRow();
 
-  const QString shown = QStringLiteral(" Bytes,    表示サイズ = ") + Decimal(DisplaySize()) +
-                        QStringLiteral(" Bytes");
+  const int64_t shown = DisplaySize();
   if (i < 0) {
-    Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->ImageSize()) + shown);
+    Label3->setText(SizeLineText(TSizeKind::Whole, InfoList1->ImageSize(), shown));
     // A note in grey, never text: typed data must not take it as its comment.
-    Edit2->setPlaceholderText(
-        QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。"));
+    Edit2->setPlaceholderText(ImageNoteText());
   } else if (i < count) {
-    Label3->setText(QStringLiteral("データ     データサイズ = ") +
-                    Decimal(InfoList1->GetBlock(i).Size) + shown);
+    Label3->setText(SizeLineText(TSizeKind::Block, InfoList1->GetBlock(i).Size, shown));
   } else {
-    Label3->setText(QStringLiteral("データ     サイズ = ") + Decimal(InfoList1->Size()) + shown);
-    Edit2->setPlaceholderText(QStringLiteral(
-        "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。"));
+    Label3->setText(SizeLineText(TSizeKind::Whole, InfoList1->Size(), shown));
+    Edit2->setPlaceholderText(AllDataNoteText());
   }
   Label3->adjustSize();
 
@@ -120,12 +115,13 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
   Edit1->setText(text);
   if (shortened) Edit1->setCursorPosition(0);  // its beginning in sight, not the cut end
   Edit1->setReadOnly(shortened || FReadOnly);
-  Edit1->setToolTip(shortened ? QStringLiteral("長いデータなので、先頭の一部だけを表示しています。")
-                              : QString());
+  Edit1->setToolTip(shortened ? ShortenedEdit1Tip() : QString());
 }
 
+// The picture of block Index, when its comment names a picture file.
 void TForm1::PreviewPicture(int32_t Index) {
-  const std::string extension = PictureExtension(Edit2->text().toStdString());
+  const TInfoBlock block = InfoList1->GetBlock(Index);
+  const std::string extension = PictureExtension(block.Comment);
   if (extension.empty()) return;
   TLoadedPicture picture;
   {
@@ -138,12 +134,12 @@ void TForm1::PreviewPicture(int32_t Index) {
   Image1->setPixmap(QPixmap::fromImage(picture.Image));
   Image1->resize(picture.Image.size());
   // Said once for a block, not again at each refresh of it (another view mode, say).
-  const QString block = QString::number(Index) + QLatin1Char('/') + Edit2->text() +
-                        QLatin1Char('/') + QString::number(InfoList1->GetBlock(Index).Size);
-  if (!picture.Complete && block != FIncompleteNoted) {
-    FIncompleteNoted = block;
-    FDialogs.ShowMessage(QStringLiteral("画像ファイル「") + Edit2->text() +
-                         QStringLiteral("」の一部しか読み込めませんでした。読み込めた部分だけを表示しています。"));
+  const QString name = ToQString(block.Comment);
+  const QString shown = QString::number(Index) + QLatin1Char('/') + name + QLatin1Char('/') +
+                        QString::number(block.Size);
+  if (!picture.Complete && shown != FIncompleteNoted) {
+    FIncompleteNoted = shown;
+    FDialogs.ShowMessage(IncompletePictureText(name));
   }
 }
 

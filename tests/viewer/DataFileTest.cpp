@@ -3,9 +3,10 @@
 // silently.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCheckBox>
 #include <QTest>
 
 #include <signal.h>
@@ -16,7 +17,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "DataFilePlace.h"
 #include "Form1.h"
@@ -38,58 +41,95 @@ using testing::TTempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
 
+// A window with its own scripted boxes, over one data file.
+struct TWindow {
+  TScriptedDialogs Dialogs;
+  TForm1 Form;
+
+  explicit TWindow(const fs::path& File) : Form(Dialogs, File) {}
+
+  // Type() types a block with its comment at Index and presses Enter, as a user would.
+  void Type(int32_t Index, const QString& Text, const QString& Comment) {
+    Form.UpDown1->SetPosition(Index);
+    Form.Edit1->setText(Text);
+    Form.Edit2->setText(Comment);
+    QTest::keyClick(Form.Edit1, Qt::Key_Return);
+  }
+
+  // Close() asks the window to close, which saves its list, and expects it to close.
+  void Close() {
+    bool canClose = false;
+    Form.FormCloseQuery(canClose);
+    EXPECT_TRUE(canClose);
+  }
+
+  // Said() tells whether a box said Text.
+  bool Said(const QString& Text) const {
+    for (const auto& e : Dialogs.Events)
+      if (e.Text.contains(Text)) return true;
+    return false;
+  }
+  bool SaidDamaged() const { return Said(QStringLiteral("を読み込めませんでした")); }
+};
+
+// Each test has a folder of its own, with the data file "Ormel.dat" in it.
+class WindowDataFile : public ::testing::Test {
+ protected:
+  TTempDir Dir;
+  const fs::path File = Dir / "Ormel.dat";
+
+  // Store() writes a data file holding Blocks (bytes and comment), as a saved window would.
+  static void Store(const fs::path& To,
+                    std::initializer_list<std::pair<const char*, const char*>> Blocks) {
+    TInfoList list;
+    for (const auto& [bytes, comment] : Blocks) list.Add(bytes, comment);
+    list.SaveToFile(To);
+  }
+
+  // Open() makes a window over the data file At and runs its FormShow, which may raise.
+  static std::unique_ptr<TWindow> Open(const fs::path& At) {
+    auto window = std::make_unique<TWindow>(At);
+    window->Form.FormShow();
+    return window;
+  }
+
+  // CountIn() reads the data file At as another program would and counts its blocks.
+  static int32_t CountIn(const fs::path& At) {
+    TInfoList reloaded;
+    reloaded.LoadFromFile(At);
+    return reloaded.Count();
+  }
+};
+
 std::string ImageOf(TInfoList& List) {
   TMemoryStream stream;
   List.SaveToStream(&stream);
   return std::string(reinterpret_cast<char*>(stream.Memory()), stream.Size());
 }
 
-bool SaysDamaged(const TScriptedDialogs& Dialogs) {
-  for (const auto& e : Dialogs.Events)
-    if (e.Text.contains(QStringLiteral("を読み込めませんでした"))) return true;
-  return false;
+TEST_F(WindowDataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
+  Store(File, {{"abc", "one"}});
+  const auto w = Open(File);
+  EXPECT_EQ(w->Form.InfoList1->Count(), 1);
+  EXPECT_FALSE(w->SaidDamaged());
+  w->Form.Data().Insert(1, "def", "two");
+  w->Close();
+  EXPECT_EQ(Dir.EntryCount(), 2u) << "the journal, no copy, no temporary file";
+  EXPECT_EQ(CountIn(File), 2);
 }
 
-void Close(TForm1& Form) {
-  bool canClose = false;
-  Form.FormCloseQuery(canClose);
-  EXPECT_TRUE(canClose);
-}
-
-TEST(WindowDataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
-  TTempDir dir;
-  TInfoList stored;
-  stored.Add("abc", "one");
-  WriteFile(dir / "Ormel.dat", ImageOf(stored));
-  TScriptedDialogs dialogs;
-  TForm1 form(dialogs, dir / "Ormel.dat");
-  form.FormShow();
-  EXPECT_EQ(form.InfoList1->Count(), 1);
-  EXPECT_FALSE(SaysDamaged(dialogs));
-  form.Data().Insert(1, "def", "two");
-  Close(form);
-  EXPECT_EQ(dir.EntryCount(), 2u) << "the journal, no copy, no temporary file";
-  TInfoList reloaded;
-  reloaded.LoadFromFile(dir / "Ormel.dat");
-  EXPECT_EQ(reloaded.Count(), 2);
-}
-
-TEST(WindowDataFile, AMissingFileIsReportedAndCreatedAtClose) {
-  TTempDir dir;
-  TScriptedDialogs dialogs;
-  TForm1 form(dialogs, dir / "Ormel.dat");
-  EXPECT_THROW(form.FormShow(), EFOpenError);
-  form.Data().Insert(0, "new", "first block");
-  Close(form);
-  EXPECT_EQ(dir.EntryCount(), 2u) << "nothing to keep: no copy";
-  TInfoList reloaded;
-  reloaded.LoadFromFile(dir / "Ormel.dat");
-  EXPECT_EQ(reloaded.Count(), 1);
+TEST_F(WindowDataFile, AMissingFileIsReportedAndCreatedAtClose) {
+  TWindow w(File);
+  EXPECT_THROW(w.Form.FormShow(), EFOpenError);
+  w.Form.Data().Insert(0, "new", "first block");
+  w.Close();
+  EXPECT_EQ(Dir.EntryCount(), 2u) << "nothing to keep: no copy";
+  EXPECT_EQ(CountIn(File), 1);
 }
 
 // Garbage, an image cut short, and an image whose comments are damaged: each is kept
 // under a new name before the first save, and the user is told at start.
-TEST(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
+TEST_F(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
   TInfoList stored;
   stored.Add("abc", "one");
   stored.Add("def", "two");
@@ -109,154 +149,136 @@ TEST(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
       {"", 0, "an empty file"},
   };
   for (const auto& c : kCases) {
-    TTempDir dir;
-    WriteFile(dir / "Ormel.dat", c.bytes);
-    WriteFile(dir / "Ormel.dat.bak", "an older copy");
-    TScriptedDialogs dialogs;
-    TForm1 form(dialogs, dir / "Ormel.dat");
-    form.FormShow();
-    EXPECT_TRUE(SaysDamaged(dialogs)) << c.why;
-    EXPECT_EQ(form.InfoList1->Count(), c.blocks) << c.why;
-    Close(form);
-    EXPECT_EQ(form.KeptDataFile(), dir / "Ormel.dat.1.bak") << c.why;
-    EXPECT_EQ(ReadFile(dir / "Ormel.dat.1.bak"), c.bytes) << c.why;
-    EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), "an older copy") << c.why;
+    SCOPED_TRACE(c.why);
+    const fs::path folder = Dir / std::to_string(&c - kCases);
+    fs::create_directory(folder);
+    const fs::path file = folder / "Ormel.dat";
+    WriteFile(file, c.bytes);
+    WriteFile(folder / "Ormel.dat.bak", "an older copy");
+    const auto w = Open(file);
+    EXPECT_TRUE(w->SaidDamaged());
+    EXPECT_EQ(w->Form.InfoList1->Count(), c.blocks);
+    w->Close();
+    EXPECT_EQ(w->Form.KeptDataFile(), folder / "Ormel.dat.1.bak");
+    EXPECT_EQ(ReadFile(folder / "Ormel.dat.1.bak"), c.bytes);
+    EXPECT_EQ(ReadFile(folder / "Ormel.dat.bak"), "an older copy");
     TMemoryStream saved;
-    saved.LoadFromFile(dir / "Ormel.dat");
-    EXPECT_TRUE(TInfoList::IsWholeImage(&saved)) << c.why;
+    saved.LoadFromFile(file);
+    EXPECT_TRUE(TInfoList::IsWholeImage(&saved));
     // Saved once more: the copy is made only once.
-    Close(form);
-    EXPECT_EQ(dir.EntryCount(), 4u) << c.why << ": the file, two copies and the journal";
+    w->Close();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
+        << "the file, two copies and the journal";
   }
 }
 
 // A second window on a file that a first one edits shows it, with the first one's
 // journalled edits, for reading only: no edit, nothing saved at close.
-TEST(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
-  TTempDir dir;
-  TInfoList stored;
-  stored.Add("saved", "");
-  WriteFile(dir / "Ormel.dat", ImageOf(stored));
-  TScriptedDialogs firstDialogs;
-  TForm1 first(firstDialogs, dir / "Ormel.dat");
-  first.FormShow();
-  first.Edit1->setText(QStringLiteral("typed in the first window"));
-  first.UpDown1->SetPosition(1);
-  char enter = '\r';
-  first.Edit1KeyPress(enter);
-  const std::string image = ReadFile(dir / "Ormel.dat");
+TEST_F(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
+  Store(File, {{"saved", ""}});
+  const auto first = Open(File);
+  first->Type(1, QStringLiteral("typed in the first window"), QString());
+  const std::string image = ReadFile(File);
 
-  TScriptedDialogs dialogs;
-  TForm1 second(dialogs, dir / "Ormel.dat");
-  second.FormShow();
-  ASSERT_EQ(dialogs.Events.size(), 1u);
-  EXPECT_TRUE(dialogs.Events[0].Text.contains(
-      QStringLiteral("は他のプログラム (プロセス番号 ") + QString::number(::getpid()) +
-      QStringLiteral(")が編集中です。読み取り専用で開きます。")))
-      << dialogs.Events[0].Text.toStdString();
-  EXPECT_EQ(second.InfoList1->Count(), 2) << "the first window's typed block is shown";
-  EXPECT_EQ(second.windowTitle(), QStringLiteral("[読み取り専用] カロメット"));
-  EXPECT_TRUE(second.Edit1->isReadOnly());
-  EXPECT_TRUE(second.Edit2->isReadOnly());
-  for (QWidget* control : std::initializer_list<QWidget*>{second.Button4, second.Button8,
-                                                          second.CheckBox1, second.CheckBox2})
+  const auto second = Open(File);
+  ASSERT_EQ(second->Dialogs.Events.size(), 1u);
+  EXPECT_TRUE(second->Said(QStringLiteral("は他のプログラム (プロセス番号 ") +
+                           QString::number(::getpid()) +
+                           QStringLiteral(")が編集中です。読み取り専用で開きます。")))
+      << second->Dialogs.Events[0].Text.toStdString();
+  TForm1& form = second->Form;
+  EXPECT_EQ(form.InfoList1->Count(), 2) << "the first window's typed block is shown";
+  EXPECT_TRUE(form.ReadOnly());
+  EXPECT_EQ(form.windowTitle(), QStringLiteral("[読み取り専用] カロメット"));
+  EXPECT_TRUE(form.Edit1->isReadOnly());
+  EXPECT_TRUE(form.Edit2->isReadOnly());
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{form.Button4, form.Button8, form.CheckBox1, form.CheckBox2})
     EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
-  EXPECT_TRUE(second.Button1->isEnabled()) << "a block can still be written to a file";
-  // Enter in the read-only fields says why nothing happens.
-  dialogs.Events.clear();
-  second.UpDown1->SetPosition(0);
-  second.Edit1KeyPress(enter);
-  second.Edit2KeyPress(enter);
-  ASSERT_EQ(dialogs.Events.size(), 2u);
-  for (const auto& e : dialogs.Events)
+  for (QAction* command : {form.DeleteAction, form.InsertFileAction})
+    EXPECT_FALSE(command->isEnabled()) << command->objectName().toStdString();
+  EXPECT_TRUE(form.Button1->isEnabled()) << "a block can still be written to a file";
+  EXPECT_TRUE(form.SaveBlockAction->isEnabled());
+  // Enter in the read-only fields, and the handlers called all the same, say why nothing
+  // happens.
+  second->Dialogs.Events.clear();
+  form.UpDown1->SetPosition(0);
+  char enter = '\r';
+  form.Edit1KeyPress(enter);
+  form.Edit2KeyPress(enter);
+  form.Button4Click();
+  form.Button8Click();
+  ASSERT_EQ(second->Dialogs.Events.size(), 4u);
+  for (const auto& e : second->Dialogs.Events)
     EXPECT_TRUE(e.Text.contains(QStringLiteral("このウィンドウは読み取り専用です"))) << e.Text.toStdString();
-  EXPECT_EQ(second.InfoList1->Count(), 2);
-  Close(second);
-  EXPECT_EQ(ReadFile(dir / "Ormel.dat"), image) << "nothing saved";
-  EXPECT_TRUE(std::filesystem::exists(dir / "Ormel.dat.journal")) << "the first window's";
-  Close(first);
-  TInfoList reloaded;
-  reloaded.LoadFromFile(dir / "Ormel.dat");
-  EXPECT_EQ(reloaded.Count(), 2);
+  EXPECT_EQ(form.InfoList1->Count(), 2);
+  second->Close();
+  EXPECT_EQ(ReadFile(File), image) << "nothing saved";
+  EXPECT_TRUE(fs::exists(Dir / "Ormel.dat.journal")) << "the first window's";
+  first->Close();
+  EXPECT_EQ(CountIn(File), 2);
 }
-
 
 // The file that a first window will make at its close is not missing for a second one:
 // it says only that the file is in use, and shows the first window's edits.
-TEST(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
-  TTempDir dir;
-  TScriptedDialogs firstDialogs;
-  TForm1 first(firstDialogs, dir / "Ormel.dat");
-  EXPECT_THROW(first.FormShow(), EFOpenError);
-  first.Edit1->setText(QStringLiteral("typed before the first save"));
-  char enter = '\r';
-  first.Edit1KeyPress(enter);
+TEST_F(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
+  TWindow first(File);
+  EXPECT_THROW(first.Form.FormShow(), EFOpenError);
+  first.Type(0, QStringLiteral("typed before the first save"), QString());
 
-  TScriptedDialogs dialogs;
-  TForm1 second(dialogs, dir / "Ormel.dat");
-  EXPECT_NO_THROW(second.FormShow());
-  ASSERT_EQ(dialogs.Events.size(), 1u);
-  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("が編集中です。")))
-      << dialogs.Events[0].Text.toStdString();
-  EXPECT_EQ(second.InfoList1->Count(), 1);
-  Close(second);
-  EXPECT_FALSE(fs::exists(dir / "Ormel.dat")) << "the second window writes nothing";
-  Close(first);
-  TInfoList reloaded;
-  reloaded.LoadFromFile(dir / "Ormel.dat");
-  EXPECT_EQ(reloaded.Count(), 1);
+  std::unique_ptr<TWindow> second;
+  EXPECT_NO_THROW(second = Open(File));
+  ASSERT_EQ(second->Dialogs.Events.size(), 1u);
+  EXPECT_TRUE(second->Said(QStringLiteral("が編集中です。")))
+      << second->Dialogs.Events[0].Text.toStdString();
+  EXPECT_EQ(second->Form.InfoList1->Count(), 1);
+  second->Close();
+  EXPECT_FALSE(fs::exists(File)) << "the second window writes nothing";
+  first.Close();
+  EXPECT_EQ(CountIn(File), 1);
 }
-TEST(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
-  TTempDir dir;
-  TInfoList stored;
-  stored.Add("mine", "");
-  WriteFile(dir / "Ormel.dat", ImageOf(stored));
-  TScriptedDialogs dialogs;
-  TForm1 form(dialogs, dir / "Ormel.dat");
-  form.FormShow();
-  TInfoList other;
-  other.Add("theirs", "");
-  other.Add("and more", "");
-  other.SaveToFile(dir / "Ormel.dat");  // another program, while the window is open
-  const std::string theirs = ReadFile(dir / "Ormel.dat");
-  Close(form);
-  EXPECT_EQ(form.KeptDataFile(), dir / "Ormel.dat.bak");
-  EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), theirs);
-  ASSERT_EQ(dialogs.Events.size(), 1u);
-  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("他のプログラムによって置き換えられていました")))
-      << dialogs.Events[0].Text.toStdString();
-  EXPECT_TRUE(dialogs.Events[0].Text.contains(QString::fromStdString((dir / "Ormel.dat.bak").string())));
+
+TEST_F(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
+  Store(File, {{"mine", ""}});
+  const auto w = Open(File);
+  Store(File, {{"theirs", ""}, {"and more", ""}});  // another program, while the window is open
+  const std::string theirs = ReadFile(File);
+  w->Close();
+  EXPECT_EQ(w->Form.KeptDataFile(), Dir / "Ormel.dat.bak");
+  EXPECT_EQ(ReadFile(Dir / "Ormel.dat.bak"), theirs);
+  ASSERT_EQ(w->Dialogs.Events.size(), 1u);
+  EXPECT_TRUE(w->Said(QStringLiteral("他のプログラムによって置き換えられていました")))
+      << w->Dialogs.Events[0].Text.toStdString();
+  EXPECT_TRUE(w->Said(QString::fromStdString((Dir / "Ormel.dat.bak").string())));
 }
 
 // Reading a file into a block and saving show that work goes on, with its progress.
-TEST(WindowDataFile, LongWorkShowsItsProgress) {
-  TTempDir dir;
-  const std::string big(20 << 20, 'b');
-  WriteFile(dir / "big.bin", big);
-  TScriptedDialogs dialogs;
-  TForm1 form(dialogs, dir / "Ormel.dat");
-  EXPECT_THROW(form.FormShow(), EFOpenError);
-  form.UpDown1->SetPosition(0);
-  dialogs.Files = {QString::fromStdString((dir / "big.bin").string())};
-  form.Button8Click();
-  Close(form);
-  ASSERT_EQ(dialogs.Works.size(), 3u);
+TEST_F(WindowDataFile, LongWorkShowsItsProgress) {
+  WriteFile(Dir / "big.bin", std::string(20 << 20, 'b'));
+  TWindow w(File);
+  EXPECT_THROW(w.Form.FormShow(), EFOpenError);
+  w.Form.UpDown1->SetPosition(0);
+  w.Dialogs.Files = {QString::fromStdString((Dir / "big.bin").string())};
+  w.Form.Button8Click();
+  w.Close();
+  const auto& works = w.Dialogs.Works;
+  ASSERT_EQ(works.size(), 3u);
   const QString kWhat[] = {QStringLiteral("データファイルを読み込んでいます..."),
                            QStringLiteral("ファイルを読み込んでいます..."),
                            QStringLiteral("データファイルを保存しています...")};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(dialogs.Works[i]->What, kWhat[i]);
-    EXPECT_TRUE(dialogs.Works[i]->Ended);
+    EXPECT_EQ(works[i]->What, kWhat[i]);
+    EXPECT_TRUE(works[i]->Ended);
   }
   for (size_t i : {1u, 2u}) {
-    const auto& progress = dialogs.Works[i]->Progress;
+    const auto& progress = works[i]->Progress;
     ASSERT_GE(progress.size(), 3u) << "in pieces: " << i;
     EXPECT_EQ(progress.back().first, progress.back().second) << "to the end: " << i;
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << i;
   }
 }
 
-TEST(WindowDataFile, TheDataFileLivesInTheUserFolderWhenTheProgramFolderIsReadOnly) {
+TEST_F(WindowDataFile, TheDataFileLivesInTheUserFolderWhenTheProgramFolderIsReadOnly) {
   // In a folder that another user may pass through, as a home folder would be.
   std::string pattern = "/tmp/karometto-place-XXXXXX";
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -296,9 +318,8 @@ TEST(WindowDataFile, TheDataFileLivesInTheUserFolderWhenTheProgramFolderIsReadOn
 }
 
 // The window killed after three blocks were typed: none of them is lost.
-TEST(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
-  TTempDir dir;
-  const fs::path file = dir / "Ormel.dat";
+TEST_F(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
+  const fs::path& file = File;
   int out[2];
   ASSERT_EQ(pipe(out), 0);
   const pid_t child = fork();
@@ -344,14 +365,12 @@ TEST(WindowDataFile, AKilledWindowLosesNoTypedBlock) {
 
   // The next window brings them back, and, though there is still no data file, says so
   // instead of "cannot open".
-  TScriptedDialogs dialogs;
-  TForm1 next(dialogs, file);
-  next.FormShow();
-  EXPECT_EQ(next.InfoList1->Count(), 3);
-  ASSERT_EQ(dialogs.Events.size(), 1u);
-  EXPECT_EQ(dialogs.Events[0].Kind, testing::TDialogEvent::Message);
-  EXPECT_TRUE(dialogs.Events[0].Text.contains(QStringLiteral("保存されなかった編集 3 件")))
-      << dialogs.Events[0].Text.toStdString();
+  const auto next = Open(file);
+  EXPECT_EQ(next->Form.InfoList1->Count(), 3);
+  ASSERT_EQ(next->Dialogs.Events.size(), 1u);
+  EXPECT_EQ(next->Dialogs.Events[0].Kind, testing::TDialogEvent::Message);
+  EXPECT_TRUE(next->Said(QStringLiteral("保存されなかった編集 3 件")))
+      << next->Dialogs.Events[0].Text.toStdString();
 }
 
 }  // namespace

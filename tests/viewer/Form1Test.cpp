@@ -22,6 +22,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -277,6 +279,64 @@ TEST_F(Form1Test, CaptionsFitTheirControlsWithTheWindowFonts) {
     EXPECT_LE(needed, b->width() + kSlack)
         << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
   }
+}
+
+// ---- Commands ----
+
+// Each command is an action with its shortcut and a place in the context menus of the
+// window and of the view box; its push button, where it has one, triggers it.
+TEST_F(Form1Test, CommandsHaveShortcutsButtonsAndAPlaceInTheContextMenus) {
+  OpenWith({{"a", "1"}});
+  const struct {
+    QAction* action;
+    QKeySequence key;
+    QPushButton* button;
+  } kCommands[] = {{Form->DeleteAction, QKeySequence(Qt::Key_Delete), Form->Button4},
+                   {Form->InsertFileAction, QKeySequence(Qt::CTRL | Qt::Key_O), Form->Button8},
+                   {Form->SaveBlockAction, QKeySequence(Qt::CTRL | Qt::Key_S), Form->Button1}};
+  const std::unique_ptr<QMenu> windowMenu(Form->ContextMenu(Form.get()));
+  const std::unique_ptr<QMenu> boxMenu(Form->ContextMenu(Form->RichEdit1));
+  for (const auto& c : kCommands) {
+    SCOPED_TRACE(c.action->objectName().toStdString());
+    EXPECT_TRUE(c.action->shortcuts().contains(c.key));
+    EXPECT_TRUE(windowMenu->actions().contains(c.action));
+    EXPECT_TRUE(boxMenu->actions().contains(c.action));
+    c.action->setEnabled(false);
+    EXPECT_FALSE(c.button->isEnabled()) << "the button follows its command";
+    c.action->setEnabled(true);
+    EXPECT_TRUE(c.button->isEnabled());
+  }
+  // The view box's menu begins with its own entries (copying its text).
+  EXPECT_GT(boxMenu->actions().size(), windowMenu->actions().size() + 1);
+  EXPECT_FALSE(boxMenu->actions().first()->isSeparator());
+}
+
+// The shortcuts work from the keyboard wherever the focus is in the window; a command that
+// fails shows its error and the window goes on.
+TEST_F(Form1Test, ShortcutsRunTheirCommandsUnderTheErrorGuard) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  GoTo(1);
+  Form->RefreshDisplay();
+  Form->RadioButton1->setFocus();
+  Dialogs.Answers = {true};
+  QTest::keyClick(Form->RadioButton1, Qt::Key_Delete);
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Question(QStringLiteral("インデックス番号 1 の位置のデータを削除しますか?")),
+                Message(QStringLiteral("インデックス番号 1 の位置のデータを削除しました。"))}));
+
+  Dialogs.Events.clear();
+  GoTo(0);
+  const QString unwritable = QString::fromStdString((Dir / "no-such-folder" / "out").string());
+  Dialogs.Files = {unwritable};
+  QTest::keyClick(Form->Edit1, Qt::Key_S, Qt::ControlModifier);
+  ASSERT_EQ(Dialogs.Events.size(), 3u);
+  EXPECT_EQ(Dialogs.Events[1], SaveFile(QStringLiteral("1")));
+  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error);
+  EXPECT_TRUE(Dialogs.Events[2].Text.contains(unwritable)) << Dialogs.Events[2].Text.toStdString();
 }
 
 // ---- Start and end ----

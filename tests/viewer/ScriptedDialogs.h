@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <deque>
 #include <memory>
@@ -22,26 +23,43 @@ inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Tex
 namespace karometto::testing {
 
 // One box or dialog as the window raised it: its kind and its text (for a file dialog, the
-// file name it was preset with).
+// file name it was preset with; for a text question, the question and the preset text on
+// a line of their own; for a choice, the question and the choices, a line each, the one
+// first selected marked with "*"). A question records its default answer.
 struct TDialogEvent {
-  enum TKind { Message, Question, Error, OpenFile, SaveFile, SaveFailed };
+  enum TKind { Message, Question, Error, OpenFile, SaveFile, SaveFailed, AskText, Choose };
   TKind Kind;
   QString Text;
+  TAnswer Default = TAnswer::No;  // for a Question
 
   friend bool operator==(const TDialogEvent&, const TDialogEvent&) = default;
   friend void PrintTo(const TDialogEvent& Event, std::ostream* Out) {
-    static const char* const kNames[] = {"Message",  "Question", "Error",
-                                         "OpenFile", "SaveFile", "SaveFailed"};
-    *Out << kNames[Event.Kind] << "(\"" << Event.Text.toStdString() << "\")";
+    static const char* const kNames[] = {"Message",    "Question", "Error",   "OpenFile",
+                                         "SaveFile",   "SaveFailed", "AskText", "Choose"};
+    *Out << kNames[Event.Kind] << "(\"" << Event.Text.toStdString() << "\"";
+    if (Event.Kind == Question) *Out << (Event.Default == TAnswer::Yes ? ", Yes" : ", No");
+    *Out << ")";
   }
 };
 
 inline TDialogEvent Message(const QString& Text) { return {TDialogEvent::Message, Text}; }
-inline TDialogEvent Question(const QString& Text) { return {TDialogEvent::Question, Text}; }
+// A question before something destructive offers No first; others say so.
+inline TDialogEvent Question(const QString& Text, TAnswer Default = TAnswer::No) {
+  return {TDialogEvent::Question, Text, Default};
+}
 inline TDialogEvent Error(const QString& Text) { return {TDialogEvent::Error, Text}; }
 inline TDialogEvent OpenFile(const QString& Preset) { return {TDialogEvent::OpenFile, Preset}; }
 inline TDialogEvent SaveFile(const QString& Preset) { return {TDialogEvent::SaveFile, Preset}; }
 inline TDialogEvent SaveFailed(const QString& Text) { return {TDialogEvent::SaveFailed, Text}; }
+inline TDialogEvent AskText(const QString& Question, const QString& Preset) {
+  return {TDialogEvent::AskText, Question + QLatin1Char('\n') + Preset};
+}
+inline TDialogEvent Choose(const QString& Question, const QStringList& Choices, int Current) {
+  QString text = Question;
+  for (int i = 0; i < Choices.size(); ++i)
+    text += QLatin1Char('\n') + (i == Current ? QStringLiteral("*") : QString()) + Choices[i];
+  return {TDialogEvent::Choose, text};
+}
 
 // A work as the window started it: what it said, and the progress it was told.
 struct TWorkRecord {
@@ -56,6 +74,8 @@ class TScriptedDialogs : public TDialogs {
   std::deque<bool> Answers;                  // for Confirm, in order
   std::deque<std::optional<QString>> Files;  // for OpenFile and SaveFile; nullopt cancels
   std::deque<TSaveFailedAnswer> SaveFailedAnswers;  // for AskAfterFailedSave, in order
+  std::deque<std::optional<QString>> Texts;          // for AskText; nullopt cancels
+  std::deque<std::optional<int>> Choices;            // for Choose; nullopt cancels
   // The works that the window started, apart from the boxes: they may come anywhere.
   std::vector<std::shared_ptr<TWorkRecord>> Works;
 
@@ -70,8 +90,8 @@ class TScriptedDialogs : public TDialogs {
   void ShowMessage(const QString& Text) override { Events.push_back(Message(Text)); }
   void ShowError(const QString& Text) override { Events.push_back(Error(Text)); }
 
-  bool Confirm(const QString& Text) override {
-    Events.push_back(Question(Text));
+  bool Confirm(const QString& Text, TAnswer Default) override {
+    Events.push_back(Question(Text, Default));
     if (Answers.empty()) {
       ADD_FAILURE() << "unexpected question: " << Text.toStdString();
       return false;
@@ -108,6 +128,22 @@ class TScriptedDialogs : public TDialogs {
     return answer;
   }
 
+  std::optional<QString> AskText(const QString& Question, const QString& Text) override {
+    Events.push_back(testing::AskText(Question, Text));
+    return Next(Texts, "text question");
+  }
+
+  std::optional<int> Choose(const QString& Question, const QStringList& List,
+                            int Current) override {
+    Events.push_back(testing::Choose(Question, List, Current));
+    const std::optional<int> chosen = Next(Choices, "choice");
+    if (chosen && (*chosen < 0 || *chosen >= List.size())) {
+      ADD_FAILURE() << "the script chose " << *chosen << " of " << List.size();
+      return std::nullopt;
+    }
+    return chosen;
+  }
+
  private:
   class TRecordedWork : public TWork {
    public:
@@ -119,14 +155,17 @@ class TScriptedDialogs : public TDialogs {
     std::shared_ptr<TWorkRecord> Record;
   };
 
-  std::optional<QString> NextFile() {
-    if (Files.empty()) {
-      ADD_FAILURE() << "unexpected file dialog";
+  std::optional<QString> NextFile() { return Next(Files, "file dialog"); }
+
+  template <class T>
+  static std::optional<T> Next(std::deque<std::optional<T>>& Script, const char* What) {
+    if (Script.empty()) {
+      ADD_FAILURE() << "unexpected " << What;
       return std::nullopt;
     }
-    std::optional<QString> file = Files.front();
-    Files.pop_front();
-    return file;
+    std::optional<T> answer = Script.front();
+    Script.pop_front();
+    return answer;
   }
 };
 

@@ -1,4 +1,4 @@
-#include "DataFileMessages.h"
+#include "Messages.h"
 
 #include <QFile>
 
@@ -14,6 +14,80 @@ QString Quoted(const std::filesystem::path& Path) { return kBreak + PathText(Pat
 QString PathText(const std::filesystem::path& Path) {
   return QFile::decodeName(QByteArray::fromStdString(Path.string()));
 }
+
+QString IndexText(int32_t Index) { return QStringLiteral("インデックス番号 ") + QString::number(Index); }
+
+QString InsertedText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置にデータを追加しました。");
+}
+
+QString NotAddedText(int32_t Index, int32_t Equal) {
+  return IndexText(Index) + QStringLiteral(" の位置にデータを追加しませんでした。同じデータが既に") +
+         IndexText(Equal) + QStringLiteral(" にあり、重複文字列は許可されていません。");
+}
+
+QString DeleteQuestionText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置のデータを削除しますか?");
+}
+
+QString DeletedText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置のデータを削除しました。");
+}
+
+QString InsertFileText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置にファイルのデータ追加します。");
+}
+
+QString InsertedFileText(int32_t Index, const QString& Path) {
+  return IndexText(Index) + QStringLiteral(" の位置にファイル") + kBreak + Path + kBreak +
+         QStringLiteral("のデータを追加しました。");
+}
+
+QString SaveBlockText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置のデータをファイルに保存します。");
+}
+
+QString SavedBlockText(int32_t Index, const QString& Path) {
+  return IndexText(Index) + QStringLiteral(" の位置のデータをファイル") + kBreak + Path + kBreak +
+         QStringLiteral("に追加しました。");
+}
+
+QString CountText(int32_t Count) { return QStringLiteral("of  ") + QString::number(Count); }
+
+QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize) {
+  return (Kind == TSizeKind::Block ? QStringLiteral("データ     データサイズ = ")
+                                   : QStringLiteral("データ     サイズ = ")) +
+         QString::number(DataSize) + QStringLiteral(" Bytes,    表示サイズ = ") +
+         QString::number(DisplaySize) + QStringLiteral(" Bytes");
+}
+
+QString ImageNoteText() {
+  return QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
+}
+
+QString AllDataNoteText() {
+  return QStringLiteral(
+      "インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。");
+}
+
+QString ShortenedEdit1Tip() {
+  return QStringLiteral("長いデータなので、先頭の一部だけを表示しています。");
+}
+
+QString ShortenedEdit1Text(int32_t Index) {
+  return IndexText(Index) +
+         QStringLiteral(" のデータは長いため、データ入力欄には先頭の一部だけを表示しています。"
+                        "一部だけのデータを追加しないよう、この表示からは追加しません。");
+}
+
+QString IncompletePictureText(const QString& Name) {
+  return QStringLiteral("画像ファイル「") + Name +
+         QStringLiteral("」の一部しか読み込めませんでした。読み込めた部分だけを表示しています。");
+}
+
+QString LoadingDataFileText() { return QStringLiteral("データファイルを読み込んでいます..."); }
+QString SavingDataFileText() { return QStringLiteral("データファイルを保存しています..."); }
+QString ReadingFileText() { return QStringLiteral("ファイルを読み込んでいます..."); }
 
 QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Report) {
   QStringList notices;
@@ -80,16 +154,13 @@ QString SavedElsewhereText(const QString& Path) {
   return QStringLiteral("リストを") + kBreak + Path + kBreak + QStringLiteral("に保存しました。");
 }
 
+// Ending in the program's name, which the desktop would otherwise add to the title again.
+QString ReadOnlyTitle() { return QStringLiteral("[読み取り専用] カロメット"); }
+
 QString ReadOnlyText(const std::filesystem::path& File) {
   return QStringLiteral("データファイル") + Quoted(File) +
          QStringLiteral("は他のプログラムが編集中のため、このウィンドウは読み取り専用です。"
                         "データもコメントも変更できません。");
-}
-
-QString ShortenedEdit1Text(int32_t Index) {
-  return QStringLiteral("インデックス番号 ") + QString::number(Index) +
-         QStringLiteral(" のデータは長いため、データ入力欄には先頭の一部だけを表示しています。"
-                        "一部だけのデータを追加しないよう、この表示からは追加しません。");
 }
 
 }  // namespace karometto

@@ -1,0 +1,97 @@
+// Messages.h: every text that the window tells or asks the user, in one place: what a
+// command did, what it asks first, what opening and saving the data file found, the notes
+// that stand in its fields, and what a long work says while it goes on. The captions of the
+// controls stay with the controls (Form1.cpp); errors are worded by ErrorText.h.
+//
+// Texts are built with CR LF line breaks, as the boxes show them; a path or a file name
+// stands on a line of its own between empty lines.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "infolist/DataFile.h"
+
+namespace karometto {
+
+// PathText() shows a path of the file system as the user knows it.
+QString PathText(const std::filesystem::path& Path);
+
+// ---- The commands ----
+
+// IndexText() names index Index: "インデックス番号 " and the index.
+QString IndexText(int32_t Index);
+// InsertedText() tells that a typed block went to index Index.
+QString InsertedText(int32_t Index);
+// NotAddedText() tells that a block for index Index was not added, because block Equal
+// holds the same bytes and duplicates are not allowed.
+QString NotAddedText(int32_t Index, int32_t Equal);
+// DeleteQuestionText() asks whether to delete block Index; DeletedText() tells it was.
+QString DeleteQuestionText(int32_t Index);
+QString DeletedText(int32_t Index);
+// InsertFileText() announces that a file's bytes will go to index Index;
+// InsertedFileText() tells that the file Path went there.
+QString InsertFileText(int32_t Index);
+QString InsertedFileText(int32_t Index, const QString& Path);
+// SaveBlockText() announces that block Index will be written to a file; SavedBlockText()
+// tells that it was written to Path.
+QString SaveBlockText(int32_t Index);
+QString SavedBlockText(int32_t Index, const QString& Path);
+
+// ---- The display ----
+
+// CountText() is the block count of Label6: "of  " and the count.
+QString CountText(int32_t Count);
+// SizeLineText() is the size line of Label3: the size of the data shown (Block: of one
+// block; Whole: of the file image or of all data) and the size of the view in the box, both
+// in bytes.
+enum class TSizeKind { Block, Whole };
+QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize);
+
+// The notes that Edit2 shows, in grey, at index -1 (the file image) and at Count (all
+// data in one run).
+QString ImageNoteText();
+QString AllDataNoteText();
+// ShortenedEdit1Tip() says, over a shortened data field, that it shows only the beginning.
+QString ShortenedEdit1Tip();
+// ShortenedEdit1Text() says why Enter in a shortened Edit1 adds nothing.
+QString ShortenedEdit1Text(int32_t Index);
+// IncompletePictureText() says that only part of the picture Name could be read.
+QString IncompletePictureText(const QString& Name);
+
+// ---- Long work ----
+
+QString LoadingDataFileText();
+QString SavingDataFileText();
+QString ReadingFileText();
+
+// ---- The data file ----
+
+// OpenNotices() gives one message for each thing Open() found that the user must know:
+// a damaged file, recovered edits, a torn journal, a journal set aside, a file in use,
+// edits that no journal protects. Empty when all went as usual.
+QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Report);
+
+// SaveNotice() tells that a file found in the data file's place was kept before the save,
+// because another program had put it there; empty otherwise.
+QString SaveNotice(const std::filesystem::path& File, const TSaveReport& Report);
+
+// SaveFailedText() says that the data file could not be saved, and why (Reason).
+QString SaveFailedText(const std::filesystem::path& File, const QString& Reason);
+
+// CloseWithoutSavingText() asks whether to close without saving; Journalled says whether
+// the edits wait in the journal for the next start.
+QString CloseWithoutSavingText(bool Journalled);
+
+// SavedElsewhereText() tells where the list was saved instead.
+QString SavedElsewhereText(const QString& Path);
+
+// ReadOnlyTitle() is the window's title while it only reads its data file.
+QString ReadOnlyTitle();
+// ReadOnlyText() says why a window that only reads its data file changes nothing.
+QString ReadOnlyText(const std::filesystem::path& File);
+
+}  // namespace karometto
