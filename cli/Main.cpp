@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/Terminal.h"
 #include "platform/CodePageText.h"
+#include "platform/Kernels.h"
 
 #ifndef KAROMETTO_VERSION
 #define KAROMETTO_VERSION "unknown"
@@ -106,6 +107,10 @@ const char* const kNotes =
     "  KAROMETTO_CODEPAGE  the code page of the bytes: 932 (Shift-JIS, the default), 936,\n"
     "                      949, 950, or a single-byte one such as 1252; one that the\n"
     "                      system cannot convert is refused (status 2)\n"
+    "  KAROMETTO_KERNELS   the processor instructions of the inner loops: portable, sse2,\n"
+    "                      avx2 or best (the default); one that is unknown or that the\n"
+    "                      processor lacks is refused (status 2); --version names the\n"
+    "                      paths in use\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
@@ -179,6 +184,21 @@ int Print(const std::string& Text) {
   }
 }
 
+// SettingError() is what the environment's settings are refused for, or "".
+std::string SettingError() {
+  if (std::string error = CodePageSettingError(); !error.empty()) return error;
+  return KernelSettingError();
+}
+
+// Version() names the version and, for a bug report, the kernels in use.
+int Version() {
+  if (const std::string error = KernelSettingError(); !error.empty()) {
+    std::fprintf(stderr, "karometto-cli: %s\n", error.c_str());
+    return 2;
+  }
+  return Print("karometto-cli " KAROMETTO_VERSION "\nkernels: " + KernelsInUse() + "\n");
+}
+
 [[noreturn]] void UsageError(const std::string& Message) {
   std::fprintf(stderr, "karometto-cli: %s\nTry 'karometto-cli --help'.\n", Message.c_str());
   std::exit(2);
@@ -195,7 +215,7 @@ int Run(int argc, char** argv) {
   if (argc < 2) UsageError("no command given");
   const std::string name = argv[1];
   if (name == "--help" || name == "-h") return Print(MainHelp());
-  if (name == "--version" || name == "-V") return Print("karometto-cli " KAROMETTO_VERSION "\n");
+  if (name == "--version" || name == "-V") return Version();
   if (name == "help") {
     if (argc > 3) UsageError("help takes one command at most");
     return Print(argc == 3 ? CommandHelp(*CommandNamed(argv[2])) : MainHelp());
@@ -206,7 +226,7 @@ int Run(int argc, char** argv) {
     if (args.Has("--help")) return Print(CommandHelp(command));
     if (args.Positionals.size() < command.MinPositionals) throw EUsage("too few arguments");
     if (args.Positionals.size() > command.MaxPositionals) throw EUsage("too many arguments");
-    if (const std::string error = CodePageSettingError(); !error.empty()) {
+    if (const std::string error = SettingError(); !error.empty()) {
       std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, error.c_str());
       return 2;
     }

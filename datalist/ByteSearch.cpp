@@ -5,13 +5,10 @@
 
 #include "datalist/ByteClasses.h"
 #include "datalist/ByteTyper.h"
+#include "platform/KernelTable.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if KAROMETTO_X86_KERNELS
 #include <immintrin.h>
-#define KAROMETTO_HAS_AVX2_PATH 1
 #endif
 
 namespace karometto {
@@ -28,8 +25,8 @@ const uint8_t* FindPlain(const uint8_t* Text, size_t Length, const uint8_t* Patt
   return static_cast<const uint8_t*>(::memmem(Text, Length, Pattern, M));
 }
 
-#if defined(KAROMETTO_HAS_AVX2_PATH)
-__attribute__((target("avx2,bmi"))) const uint8_t* FindAvx2(const uint8_t* Text, size_t Length,
+#if KAROMETTO_X86_KERNELS
+__attribute__((target("avx2"))) const uint8_t* FindAvx2(const uint8_t* Text, size_t Length,
                                                             const uint8_t* Pattern, size_t M) {
   const __m256i first = _mm256_set1_epi8(static_cast<char>(Pattern[0]));
   const __m256i last = _mm256_set1_epi8(static_cast<char>(Pattern[M - 1]));
@@ -46,9 +43,7 @@ __attribute__((target("avx2,bmi"))) const uint8_t* FindAvx2(const uint8_t* Text,
   }
   return FindPlain(Text + i, Length - i, Pattern, M);
 }
-#endif
 
-#if defined(__SSE2__)
 const uint8_t* FindSse2(const uint8_t* Text, size_t Length, const uint8_t* Pattern, size_t M) {
   const __m128i first = _mm_set1_epi8(static_cast<char>(Pattern[0]));
   const __m128i last = _mm_set1_epi8(static_cast<char>(Pattern[M - 1]));
@@ -72,13 +67,12 @@ const uint8_t* Find(const uint8_t* Text, size_t Length, const std::string& Patte
   const size_t m = Pattern.size();
   if (Length < m) return nullptr;
   if (m == 1) return static_cast<const uint8_t*>(std::memchr(Text, pattern[0], Length));
-  const detail::TKernelPaths paths = detail::KernelPaths();
-#if defined(KAROMETTO_HAS_AVX2_PATH)
-  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
-  if (avx2 && paths == detail::TKernelPaths::Best) return FindAvx2(Text, Length, pattern, m);
-#endif
-#if defined(__SSE2__)
-  if (paths != detail::TKernelPaths::Portable) return FindSse2(Text, Length, pattern, m);
+#if KAROMETTO_X86_KERNELS
+  switch (detail::Kernels().Search) {
+    case detail::TKernelPath::Avx2: return FindAvx2(Text, Length, pattern, m);
+    case detail::TKernelPath::Sse2: return FindSse2(Text, Length, pattern, m);
+    default: break;
+  }
 #endif
   return FindPlain(Text, Length, pattern, m);
 }

@@ -2,12 +2,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include "platform/KernelTable.h"
+
+#if KAROMETTO_X86_KERNELS
 #include <immintrin.h>
-#define KAROMETTO_HAS_AVX2_PATH 1
 #endif
 
 namespace karometto::detail {
@@ -16,6 +14,7 @@ namespace {
 
 constexpr uint64_t kEvenPositions = 0x5555555555555555;
 
+#if KAROMETTO_X86_KERNELS
 // The byte values of each class bit as intervals, so that whole vectors of bytes can be
 // classed by comparisons instead of one table lookup per byte.
 // (Class bit 3, the zero byte, is left out: the zero byte is in NonText, which covers it.)
@@ -55,7 +54,6 @@ const TClassIntervals& ClassIntervals() {
   return intervals;
 }
 
-#if defined(__SSE2__)
 // The intervals as vectors, ready for the comparisons.
 struct TIntervalVectors {
   int Count = 0;
@@ -79,9 +77,7 @@ const TIntervalVectors* IntervalVectors() {
   }();
   return vectors.Count >= 0 ? &vectors : nullptr;
 }
-#endif
 
-#if defined(KAROMETTO_HAS_AVX2_PATH)
 // ClassMasks() with vectors of 32 bytes, for the processors that have them.
 struct TWideIntervals {
   int Begin[6];
@@ -118,49 +114,56 @@ __attribute__((target("avx2"))) void ClassMasksAvx2(const uint8_t* Data, uint64_
                static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(in[1]))) << 32;
   }
 }
+
+// ClassMasks() with vectors of 16 bytes.
+void ClassMasksSse2(const TIntervalVectors& Intervals, const uint8_t* Data, uint64_t (&Masks)[5]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i bytes[4];
+  for (int part = 0; part < 4; ++part)
+    bytes[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16 * part));
+  for (int k = 0; k < 5; ++k) {
+    Masks[k] = 0;
+    if (k == 3) continue;
+    __m128i in[4] = {zero, zero, zero, zero};
+    for (int i = Intervals.Begin[k]; i < Intervals.Begin[k + 1]; ++i) {
+      // Low <= b <= Low + Width, unsigned: b - Low (wrapping) saturated by Width is 0.
+      const __m128i low = Intervals.Low[i], width = Intervals.Width[i];
+      for (int part = 0; part < 4; ++part)
+        in[part] = _mm_or_si128(
+            in[part], _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes[part], low), width), zero));
+    }
+    for (int part = 0; part < 4; ++part)
+      Masks[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(in[part]))) << (16 * part);
+  }
+}
 #endif
 
-// The class bits of 64 bytes as five masks: Masks[k] holds bit k of every byte's class.
-void ClassMasks(const uint8_t* Data, uint64_t (&Masks)[5]) {
+void ClassMasksPortable(const uint8_t* Data, uint64_t (&Masks)[5]) {
   uint64_t m[5] = {};
-#if defined(KAROMETTO_HAS_AVX2_PATH)
-  static const bool avx2 = IntervalVectors() != nullptr && __builtin_cpu_supports("avx2");
-  const TKernelPaths paths = KernelPaths();
-  if (avx2 && paths == TKernelPaths::Best) {
-    ClassMasksAvx2(Data, Masks);
-    return;
-  }
-#endif
-#if defined(__SSE2__)
-  const TIntervalVectors* intervals = IntervalVectors();
-  if (intervals != nullptr && KernelPaths() != TKernelPaths::Portable) {
-    const __m128i zero = _mm_setzero_si128();
-    __m128i bytes[4];
-    for (int part = 0; part < 4; ++part)
-      bytes[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16 * part));
-    for (int k = 0; k < 5; ++k) {
-      if (k == 3) continue;
-      __m128i in[4] = {zero, zero, zero, zero};
-      for (int i = intervals->Begin[k]; i < intervals->Begin[k + 1]; ++i) {
-        // Low <= b <= Low + Width, unsigned: b - Low (wrapping) saturated by Width is 0.
-        const __m128i low = intervals->Low[i], width = intervals->Width[i];
-        for (int part = 0; part < 4; ++part)
-          in[part] = _mm_or_si128(
-              in[part], _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes[part], low), width), zero));
-      }
-      for (int part = 0; part < 4; ++part)
-        m[k] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(in[part]))) << (16 * part);
-    }
-    for (int k = 0; k < 5; ++k) Masks[k] = m[k];
-    return;
-  }
-#endif
   const uint8_t* table = ByteClassTable().data();
   for (int i = 0; i < kGroupSize; ++i) {
     const uint8_t c = table[Data[i]];
     for (int k = 0; k < 5; ++k) m[k] |= uint64_t{(c >> k) & 1u} << i;
   }
   for (int k = 0; k < 5; ++k) Masks[k] = m[k];
+}
+
+// The class bits of 64 bytes as five masks: Masks[k] holds bit k of every byte's class.
+// The vector paths compare with the classes' intervals, where these are few enough.
+void ClassMasks(const uint8_t* Data, uint64_t (&Masks)[5]) {
+#if KAROMETTO_X86_KERNELS
+  const TKernelPath path = Kernels().Typing;
+  if (path != TKernelPath::Portable) {
+    if (const TIntervalVectors* intervals = IntervalVectors()) {
+      if (path == TKernelPath::Avx2)
+        ClassMasksAvx2(Data, Masks);
+      else
+        ClassMasksSse2(*intervals, Data, Masks);
+      return;
+    }
+  }
+#endif
+  ClassMasksPortable(Data, Masks);
 }
 
 // OddRuns() returns the positions P (of 0..63) before which a run of set bits of M ends

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,13 +25,6 @@ enum : uint8_t {
   kClassZero = 8,     // the byte 0x00
   kClassControl = 16, // below 0x20
 };
-
-// The instructions that the inner loops may use: the best the processor has (the
-// default), or only SSE2, or none beyond plain C++. Tests switch them to check every way.
-enum class TKernelPaths { Best, Sse2, Portable };
-inline std::atomic<TKernelPaths> gKernelPaths{TKernelPaths::Best};
-inline void UseKernelPaths(TKernelPaths Paths) { gKernelPaths.store(Paths, std::memory_order_relaxed); }
-inline TKernelPaths KernelPaths() { return gKernelPaths.load(std::memory_order_relaxed); }
 
 // ByteClassTable() returns the class bits of every byte value (built at first use).
 const std::array<uint8_t, 256>& ByteClassTable();

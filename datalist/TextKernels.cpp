@@ -1,15 +1,16 @@
-// TextKernels.cpp: the inner loops of the text writers that use the processor's
-// instructions for gathering bytes where it has them.
+// TextKernels.cpp: the inner loops of the text writers that pack bytes together: the runs
+// of the binary notation and the kept bytes of the plain text. The kernel table chooses
+// the path of each (KernelTable.h).
 #include <array>
 #include <bit>
 #include <cstring>
 
 #include "datalist/ByteTyper.h"
 #include "datalist/TextOutput.h"
+#include "platform/KernelTable.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if KAROMETTO_X86_KERNELS
 #include <immintrin.h>
-#define KAROMETTO_HAS_BMI2_PATH 1
 #endif
 
 namespace karometto::detail {
@@ -23,34 +24,6 @@ size_t CompressPortable(const char* From, uint64_t Keep, int Count, char* To) {
   }
   return static_cast<size_t>(at - To);
 }
-
-#if defined(KAROMETTO_HAS_BMI2_PATH)
-// For every 8-bit mask, the word whose byte i is 0xFF where bit i is set.
-constexpr auto kByteMasks = [] {
-  std::array<uint64_t, 256> masks{};
-  for (int m = 0; m < 256; ++m)
-    for (int i = 0; i < 8; ++i)
-      if (m >> i & 1) masks[m] |= uint64_t{0xFF} << (8 * i);
-  return masks;
-}();
-
-// Eight bytes at a time: the kept bytes of a word are gathered by one instruction.
-__attribute__((target("bmi2,popcnt"))) size_t CompressBmi2(const char* From, uint64_t Keep,
-                                                           int Count, char* To) {
-  char* at = To;
-  int i = 0;
-  for (; i + 8 <= Count; i += 8) {
-    const uint64_t keep = (Keep >> i) & 0xFF;
-    uint64_t word;
-    std::memcpy(&word, From + i, 8);
-    const uint64_t packed = _pext_u64(word, kByteMasks[keep]);
-    std::memcpy(at, &packed, 8);
-    at += _mm_popcnt_u64(keep);
-  }
-  if (i == Count) return static_cast<size_t>(at - To);
-  return static_cast<size_t>(at - To) + CompressPortable(From + i, Keep >> i, Count - i, at);
-}
-#endif
 
 // RunFormPortable() writes the run form one byte at a time, without a branch per byte.
 char* RunFormPortable(const uint8_t* d, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
@@ -70,34 +43,149 @@ char* RunFormPortable(const uint8_t* d, int Count, uint64_t Run, uint64_t Marks,
   return at;
 }
 
-#if defined(KAROMETTO_HAS_BMI2_PATH)
-// Every byte gets a slot of four: the "~" that opens or closes a run before it, its two
-// characters (digits, or the byte and a "~"), and a filler; the slots are built sixteen
-// bytes at a time and the characters kept are packed together.
-__attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint64_t Run,
-                                                         uint64_t Marks, bool& InRun, char* at) {
-  const uint64_t tildes = Run ^ ((Run << 1) | uint64_t{InRun});
-  const uint64_t seconds = Run | Marks;
+#if KAROMETTO_X86_KERNELS
+// For every 8-bit mask, the places of its set bits in rising order, then zeros: the byte
+// shuffle that packs the kept bytes of eight to the front.
+alignas(64) constexpr auto kPackShuffles = [] {
+  std::array<std::array<uint8_t, 8>, 256> shuffles{};
+  for (int m = 0; m < 256; ++m)
+    for (int i = 0, n = 0; i < 8; ++i)
+      if (m >> i & 1) shuffles[m][n++] = static_cast<uint8_t>(i);
+  return shuffles;
+}();
+
+// Sixteen bytes at a time: one shuffle through the table packs each half of a vector,
+// and the second half is stored where the kept bytes of the first end. Needs no pext, so
+// it is as fast on processors that run pext in microcode.
+__attribute__((target("ssse3,popcnt"))) size_t CompressShuffle(const char* From, uint64_t Keep,
+                                                               int Count, char* To) {
+  const auto shuffle = [](unsigned Mask) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPackShuffles[Mask].data()));
+  };
+  const __m128i secondHalf = _mm_set_epi64x(0x0808080808080808, 0);
+  char* at = To;
+  int i = 0;
+  for (; i + 16 <= Count; i += 16) {
+    const auto low = static_cast<unsigned>(Keep >> i & 0xFF);
+    const auto high = static_cast<unsigned>(Keep >> (i + 8) & 0xFF);
+    const __m128i order = _mm_add_epi8(_mm_unpacklo_epi64(shuffle(low), shuffle(high)), secondHalf);
+    const __m128i packed =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)), order);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
+    at += std::popcount(low);
+    _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(packed));
+    at += std::popcount(high);
+  }
+  if (i + 8 <= Count) {
+    const auto low = static_cast<unsigned>(Keep >> i & 0xFF);
+    const __m128i packed = _mm_shuffle_epi8(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(From + i)), shuffle(low));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
+    at += std::popcount(low);
+    i += 8;
+  }
+  if (i == Count) return static_cast<size_t>(at - To);
+  return static_cast<size_t>(at - To) + CompressPortable(From + i, Keep >> i, Count - i, at);
+}
+
+// For every 8-bit mask, the word whose byte i is 0xFF where bit i is set.
+constexpr auto kByteMasks = [] {
+  std::array<uint64_t, 256> masks{};
+  for (int m = 0; m < 256; ++m)
+    for (int i = 0; i < 8; ++i)
+      if (m >> i & 1) masks[m] |= uint64_t{0xFF} << (8 * i);
+  return masks;
+}();
+
+// Eight bytes at a time: the kept bytes of a word are gathered by pext, on little-endian
+// words, which x86 has.
+__attribute__((target("bmi2,popcnt"))) size_t CompressBmi2(const char* From, uint64_t Keep,
+                                                           int Count, char* To) {
+  char* at = To;
+  int i = 0;
+  for (; i + 8 <= Count; i += 8) {
+    const uint64_t keep = (Keep >> i) & 0xFF;
+    uint64_t word;
+    std::memcpy(&word, From + i, 8);
+    const uint64_t packed = _pext_u64(word, kByteMasks[keep]);
+    std::memcpy(at, &packed, 8);
+    at += std::popcount(keep);
+  }
+  if (i == Count) return static_cast<size_t>(at - To);
+  return static_cast<size_t>(at - To) + CompressPortable(From + i, Keep >> i, Count - i, at);
+}
+
+// SlotsOf() lays out the run form of the sixteen bytes d in slots of four bytes each: the
+// "~" that opens or closes a run before the byte, its two characters (digits, or the byte
+// and a "~"), and a filler. Slots[j] holds the slots of d[4j..4j+3]; Run marks the bytes
+// to spell out.
+inline void SlotsOf(const uint8_t* d, uint64_t Run, __m128i (&Slots)[4]) {
   const __m128i nibble = _mm_set1_epi8(0x0F), nine = _mm_set1_epi8(9);
   const __m128i zero = _mm_set1_epi8('0'), letters = _mm_set1_epi8('A' - '0' - 10);
   const __m128i tilde = _mm_set1_epi8('~'), filler = _mm_setzero_si128();
   const auto digits = [&](__m128i Values) {
     return _mm_add_epi8(_mm_add_epi8(Values, zero), _mm_and_si128(_mm_cmpgt_epi8(Values, nine), letters));
   };
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+  const __m128i spelled = SpreadMask(Run);
+  const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+  const __m128i low = digits(_mm_and_si128(x, nibble));
+  const __m128i first = _mm_or_si128(_mm_and_si128(spelled, high), _mm_andnot_si128(spelled, x));
+  const __m128i second = _mm_or_si128(_mm_and_si128(spelled, low), _mm_andnot_si128(spelled, tilde));
+  const __m128i a0 = _mm_unpacklo_epi8(tilde, first), a1 = _mm_unpackhi_epi8(tilde, first);
+  const __m128i b0 = _mm_unpacklo_epi8(second, filler), b1 = _mm_unpackhi_epi8(second, filler);
+  Slots[0] = _mm_unpacklo_epi16(a0, b0);
+  Slots[1] = _mm_unpackhi_epi16(a0, b0);
+  Slots[2] = _mm_unpacklo_epi16(a1, b1);
+  Slots[3] = _mm_unpackhi_epi16(a1, b1);
+}
+
+// For the slots of four bytes, indexed by which of them have a "~" before them (bits 0-3)
+// and which keep their second character (bits 4-7): the byte shuffle that packs the kept
+// slot bytes to the front. Four bytes keep 4 + popcount(index) slot bytes.
+alignas(64) constexpr auto kSlotShuffles = [] {
+  std::array<std::array<uint8_t, 16>, 256> shuffles{};
+  for (int m = 0; m < 256; ++m)
+    for (int k = 0, n = 0; k < 4; ++k) {
+      if (m >> k & 1) shuffles[m][n++] = static_cast<uint8_t>(4 * k);
+      shuffles[m][n++] = static_cast<uint8_t>(4 * k + 1);
+      if (m >> (4 + k) & 1) shuffles[m][n++] = static_cast<uint8_t>(4 * k + 2);
+    }
+  return shuffles;
+}();
+
+// The run form of 64 bytes, four bytes' slots packed by one shuffle: no pext, so as fast
+// on the processors that run pext in microcode.
+__attribute__((target("ssse3,popcnt"))) char* RunFormShuffle(const uint8_t* d, uint64_t Run,
+                                                             uint64_t Marks, bool& InRun,
+                                                             char* at) {
+  const uint64_t tildes = Run ^ ((Run << 1) | uint64_t{InRun});
+  const uint64_t seconds = Run | Marks;
+  for (int part = 0; part < 4; ++part) {
+    __m128i slots[4];
+    SlotsOf(d + 16 * part, Run >> (16 * part), slots);
+    for (int j = 0; j < 4; ++j) {
+      const int shift = 16 * part + 4 * j;
+      const auto index = static_cast<unsigned>((tildes >> shift & 0xF) | (seconds >> shift & 0xF) << 4);
+      const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kSlotShuffles[index].data()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_shuffle_epi8(slots[j], order));
+      at += 4 + std::popcount(index);
+    }
+  }
+  InRun = Run >> 63;
+  return at;
+}
+
+// The run form of 64 bytes, the kept slot bytes picked by pdep and packed by pext.
+__attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint64_t Run,
+                                                         uint64_t Marks, bool& InRun, char* at) {
+  const uint64_t tildes = Run ^ ((Run << 1) | uint64_t{InRun});
+  const uint64_t seconds = Run | Marks;
   alignas(16) char slots[64];
   for (int part = 0; part < 4; ++part) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 16 * part));
-    const __m128i spelled = SpreadMask(Run >> (16 * part));
-    const __m128i high = digits(_mm_and_si128(_mm_srli_epi16(x, 4), nibble));
-    const __m128i low = digits(_mm_and_si128(x, nibble));
-    const __m128i first = _mm_or_si128(_mm_and_si128(spelled, high), _mm_andnot_si128(spelled, x));
-    const __m128i second = _mm_or_si128(_mm_and_si128(spelled, low), _mm_andnot_si128(spelled, tilde));
-    const __m128i a0 = _mm_unpacklo_epi8(tilde, first), a1 = _mm_unpackhi_epi8(tilde, first);
-    const __m128i b0 = _mm_unpacklo_epi8(second, filler), b1 = _mm_unpackhi_epi8(second, filler);
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots), _mm_unpacklo_epi16(a0, b0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots + 16), _mm_unpackhi_epi16(a0, b0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots + 32), _mm_unpacklo_epi16(a1, b1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(slots + 48), _mm_unpackhi_epi16(a1, b1));
+    __m128i vectors[4];
+    SlotsOf(d + 16 * part, Run >> (16 * part), vectors);
+    for (int j = 0; j < 4; ++j) _mm_store_si128(reinterpret_cast<__m128i*>(slots + 16 * j), vectors[j]);
     const uint64_t keep = _pdep_u64((tildes >> (16 * part)) & 0xFFFF, 0x1111111111111111ULL) |
                           0x2222222222222222ULL |
                           _pdep_u64((seconds >> (16 * part)) & 0xFFFF, 0x4444444444444444ULL);
@@ -112,19 +200,25 @@ __attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint6
 
 char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
                    char* To) {
-#if defined(KAROMETTO_HAS_BMI2_PATH)
-  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
-  if (bmi2 && Count == kGroupBytes && KernelPaths() == TKernelPaths::Best) return RunFormBmi2(Data, Run, Marks, InRun, To);
+#if KAROMETTO_X86_KERNELS
+  if (Count == kGroupBytes) {
+    switch (Kernels().RunForm) {
+      case TKernelPath::Ssse3: return RunFormShuffle(Data, Run, Marks, InRun, To);
+      case TKernelPath::Bmi2: return RunFormBmi2(Data, Run, Marks, InRun, To);
+      default: break;
+    }
+  }
 #endif
   return RunFormPortable(Data, Count, Run, Marks, InRun, To);
 }
 
 size_t CompressBytes(const char* From, uint64_t Keep, int Count, char* To) {
-#if defined(KAROMETTO_HAS_BMI2_PATH)
-  // Only where pext is fast: the processors with AVX2 and BMI2 of the last years; on
-  // little-endian words, which x86 has.
-  static const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
-  if (bmi2 && KernelPaths() == TKernelPaths::Best) return CompressBmi2(From, Keep, Count, To);
+#if KAROMETTO_X86_KERNELS
+  switch (Kernels().Compress) {
+    case TKernelPath::Ssse3: return CompressShuffle(From, Keep, Count, To);
+    case TKernelPath::Bmi2: return CompressBmi2(From, Keep, Count, To);
+    default: break;
+  }
 #endif
   return CompressPortable(From, Keep, Count, To);
 }

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "datalist/ByteTyper.h"
+#include "platform/KernelTable.h"
 
-#if defined(__SSE2__)
+#if KAROMETTO_X86_KERNELS
 #include <emmintrin.h>
 #endif
 
@@ -72,7 +73,7 @@ class TScratch {
   char* At = Buffer;
 };
 
-#if defined(__SSE2__)
+#if KAROMETTO_X86_KERNELS
 // SpreadMask() gives sixteen bytes: byte i is 0xFF where bit i of Mask is set, else 0.
 inline __m128i SpreadMask(uint64_t Mask) {
   const __m128i bits = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
@@ -88,8 +89,8 @@ inline __m128i SpreadMask(uint64_t Mask) {
 // Mask (bit i for byte i).
 inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To) {
   int i = 0;
-#if defined(__SSE2__)
-  const int vectorEnd = KernelPaths() == TKernelPaths::Portable ? 0 : Count;
+#if KAROMETTO_X86_KERNELS
+  const int vectorEnd = Kernels().Masks == TKernelPath::Portable ? 0 : Count;
   const __m128i fill = _mm_set1_epi8(Fill);
   for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i chosen = SpreadMask(Mask >> i);
@@ -117,9 +118,9 @@ char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks,
 inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
   uint64_t mask = 0;
   int i = 0;
-#if defined(__SSE2__)
+#if KAROMETTO_X86_KERNELS
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(Byte));
-  const int vectorEnd = KernelPaths() == TKernelPaths::Portable ? 0 : Count;
+  const int vectorEnd = Kernels().Masks == TKernelPath::Portable ? 0 : Count;
   for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))

@@ -1,9 +1,11 @@
 // Feeds the input to every piece-wise converter cut into pieces at places the input's
 // first bytes choose, and checks the output against the whole-block conversion worked out
-// in plain C++ (the converters themselves may use the processor's vector instructions).
+// in plain C++ (the converters themselves run under a kernel table that those bytes choose
+// among the ones the processor can run).
 //
 // Input: cuts:2 bytes, then the bytes to convert. The first two bytes choose the piece
-// lengths (1 to 64 bytes, or the rest at once) and the dump's start address.
+// lengths (1 to 64 bytes, or the rest at once), the kernel table and the dump's start
+// address.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
+#include "platform/KernelTable.h"
 
 using namespace karometto;
 using namespace karometto::fuzz;
@@ -81,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const TDataBlock block = BlockOf(bytes);
   const auto address = static_cast<int32_t>(seed * 2654435761u);
 
-  detail::UseKernelPaths(detail::TKernelPaths::Portable);
+  static const std::vector<detail::TNamedKernelTable> kernels = detail::RunnableKernelTables();
+  detail::UseKernels(kernels.front().Table);  // plain C++
   const bool runForm = ContainsBinaryOrControl(block.Data, block.Size, false);
   const bool runFormControl = ContainsBinaryOrControl(block.Data, block.Size, true);
   const std::string text = DataToText(block, false), textControl = DataToText(block, true);
@@ -89,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string dump = DataToDump(block, address);
   const std::string decoded = Taken(TextToData(bytes, true));
   const std::string undumped = Taken(DumpToData(bytes));
-  detail::UseKernelPaths(seed & 1 ? detail::TKernelPaths::Best : detail::TKernelPaths::Sse2);
+  detail::UseKernels(kernels[kernels.size() > 1 ? 1 + seed % (kernels.size() - 1) : 0].Table);
 
   TRunByteFinder finder(false), finderControl(true);
   Piecewise(finder, bytes, seed);
@@ -161,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         found.push_back(Offset);
         return true;
       });
+  detail::UseKernels(kernels.front().Table);
   Require(found == Matches(bytes, pattern), "the search finds what the plain search finds");
-  detail::UseKernelPaths(detail::TKernelPaths::Best);
   return 0;
 }

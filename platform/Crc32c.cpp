@@ -3,7 +3,9 @@
 #include <array>
 #include <cstring>
 
-#if defined(__x86_64__)
+#include "platform/KernelTable.h"
+
+#if KAROMETTO_X86_KERNELS
 #include <nmmintrin.h>
 #endif
 
@@ -44,7 +46,7 @@ uint32_t Portable(uint32_t Crc, const uint8_t* Data, size_t Length) {
   return Crc;
 }
 
-#if defined(__x86_64__)
+#if KAROMETTO_X86_KERNELS
 __attribute__((target("sse4.2"))) uint32_t Hardware(uint32_t Crc, const uint8_t* Data,
                                                      size_t Length) {
   uint64_t crc = Crc;
@@ -59,11 +61,6 @@ __attribute__((target("sse4.2"))) uint32_t Hardware(uint32_t Crc, const uint8_t*
   while (Length-- > 0) c = _mm_crc32_u8(c, *Data++);
   return c;
 }
-
-bool HasCrcInstruction() {
-  static const bool has = __builtin_cpu_supports("sse4.2");
-  return has;
-}
 #endif
 
 }  // namespace
@@ -71,14 +68,10 @@ bool HasCrcInstruction() {
 uint32_t Crc32c(uint32_t Crc, const void* Data, size_t Length) {
   const auto* bytes = static_cast<const uint8_t*>(Data);
   Crc = ~Crc;
-#if defined(__x86_64__)
-  if (HasCrcInstruction()) return ~Hardware(Crc, bytes, Length);
+#if KAROMETTO_X86_KERNELS
+  if (detail::Kernels().Crc32c == detail::TKernelPath::Sse42) return ~Hardware(Crc, bytes, Length);
 #endif
   return ~Portable(Crc, bytes, Length);
-}
-
-uint32_t detail::Crc32cPortable(uint32_t Crc, const void* Data, size_t Length) {
-  return ~Portable(~Crc, static_cast<const uint8_t*>(Data), Length);
 }
 
 }  // namespace karometto

@@ -8,14 +8,10 @@
 namespace karometto {
 
 // Crc32c() extends the checksum Crc of earlier bytes by Length bytes at Data; start with 0.
-// Uses the processor's crc32 instruction where it has one.
+// Uses the processor's crc32 instruction where it has one (Kernels.h). Raises Exception
+// only while KAROMETTO_KERNELS is refused.
 //   EXPECT_EQ(Crc32c(0, "123456789", 9), 0xE3069283u);
 //   EXPECT_EQ(Crc32c(Crc32c(0, "1234", 4), "56789", 5), 0xE3069283u);
 uint32_t Crc32c(uint32_t Crc, const void* Data, size_t Length);
-
-namespace detail {
-// The table-driven form that serves processors without the instruction; for tests.
-uint32_t Crc32cPortable(uint32_t Crc, const void* Data, size_t Length);
-}  // namespace detail
 
 }  // namespace karometto

@@ -93,6 +93,7 @@ TEST_F(CommandLineTest, HelpAndVersion) {
   const TCliResult version = Run({"--version"});
   EXPECT_EQ(version.Status, 0);
   EXPECT_EQ(version.Out.rfind("karometto-cli ", 0), 0u) << version.Out;
+  EXPECT_NE(version.Out.find("\nkernels: "), std::string::npos) << version.Out;
   EXPECT_EQ(Run({"-V"}).Out, version.Out);
   const std::string help = Run({"--help"}).Out;
   EXPECT_EQ(Run({"-h"}).Out, help);
@@ -258,6 +259,35 @@ TEST_F(CommandLineTest, CodePageOfTheEnvironment) {
   }
   // Help needs no code page.
   EXPECT_EQ(Run({"--help"}, "", {"KAROMETTO_CODEPAGE=bad"}).Status, 0);
+}
+
+TEST_F(CommandLineTest, KernelsOfTheEnvironment) {
+  WriteFile(At("in.bin"), "a\x01\x82\xA0~");
+  const std::string text = Run({"text", "@in.bin"}).Out;
+  ASSERT_EQ(text, "a~01~\x82\xA0~~");
+  for (const char* value : {"portable", "best", ""}) {
+    const TCliResult result = Run({"text", "@in.bin"}, "", {"KAROMETTO_KERNELS="s + value});
+    EXPECT_EQ(result.Status, 0) << value << ": " << result.Err;
+    EXPECT_EQ(result.Out, text) << value;
+    const TCliResult version = Run({"--version"}, "", {"KAROMETTO_KERNELS="s + value});
+    const std::string level = *value == '\0' ? "best" : value;
+    EXPECT_NE(version.Out.find("\nkernels: " + level + " on "), std::string::npos) << version.Out;
+  }
+  // An unknown value is refused by the commands and by --version alike; a level that the
+  // processor lacks is refused the same way (KernelTableTest).
+  for (const char* value : {"fast", "AVX2", "sse2,avx2"}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"text", "@in.bin"},
+                                                 std::vector<std::string>{"--version"}}) {
+      const TCliResult result = Run(args, "", {"KAROMETTO_KERNELS="s + value});
+      EXPECT_EQ(result.Status, 2) << value << " " << args[0];
+      EXPECT_EQ(result.Out, "") << value;
+      EXPECT_NE(result.Err.find("KAROMETTO_KERNELS \""s + value + "\" is not one of portable, sse2, avx2, best"),
+                std::string::npos)
+          << result.Err;
+      EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1) << result.Err;
+    }
+  }
+  EXPECT_EQ(Run({"--help"}, "", {"KAROMETTO_KERNELS=bad"}).Status, 0) << "help needs no kernels";
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ manual=$prefix/share/man/man1/karometto-cli.1
 [ -f "$manual" ] || fail "no manual page in share/man/man1/"
 page=$(MANWIDTH=100 man -l "$manual" 2> /dev/null) || fail "man cannot show the page"
 for word in NAME SYNOPSIS dump undump text untext dot plain ls cat view find add rm export import \
-            --skip --length KAROMETTO_CODEPAGE; do
+            --skip --length KAROMETTO_CODEPAGE KAROMETTO_KERNELS; do
   grep -q -- "$word" <<< "$page" || fail "the manual page does not mention $word"
 done
 

@@ -15,6 +15,7 @@
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
+#include "platform/KernelTable.h"
 
 namespace karometto {
 namespace {
@@ -160,17 +161,16 @@ std::string FirstMismatch(const std::vector<uint8_t>& buffer) {
   std::vector<std::vector<int>> cutSets = {{}, {n / 2}, {n / 3, n / 3 + 1, 2 * n / 3}};
   for (int c = 1; c < std::min(n, 4); ++c) cutSets.push_back({c});
   if (n > 70) cutSets.push_back({1, 63, 64, 65, 127});
-  const detail::TKernelPaths kPaths[] = {detail::TKernelPaths::Best, detail::TKernelPaths::Sse2,
-                                         detail::TKernelPaths::Portable};
+  const std::vector<detail::TNamedKernelTable> kernels = detail::RunnableKernelTables();
   for (const std::vector<int>& cuts : cutSets)
-  for (detail::TKernelPaths paths : kPaths) {
-    detail::UseKernelPaths(paths);
-    const TTyped typed = Typed(d, n, cuts);
-    detail::UseKernelPaths(detail::TKernelPaths::Best);
+  for (const detail::TNamedKernelTable& k : kernels) {
+    TTyped typed;
+    {
+      detail::TUsingKernels use(k.Table);
+      typed = Typed(d, n, cuts);
+    }
     const std::string where = std::string(cuts.empty() ? "TByteTyper" : "TByteTyper in pieces") +
-                              (paths == detail::TKernelPaths::Best   ? ""
-                               : paths == detail::TKernelPaths::Sse2 ? " (SSE2)"
-                                                                     : " (plain C++)");
+                              " (kernels " + k.Name + ")";
     for (int p = 0; p < n; ++p) {
       if (typed.Types[p] != types[p]) return at((where + " type").c_str(), p, typed.Types[p], types[p]);
       if (typed.Binary[p] != binary[p])

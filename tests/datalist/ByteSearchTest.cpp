@@ -9,6 +9,7 @@
 #include "ByteTestSupport.h"
 #include "datalist/ByteSearch.h"
 #include "datalist/ByteTyper.h"
+#include "platform/KernelTable.h"
 
 namespace karometto {
 namespace {
@@ -109,17 +110,14 @@ TEST(PatternSearch, FindsWhatThePlainSearchFindsAcrossPieces) {
   for (const std::string& b : blocks)
     for (const std::string& p : patterns) {
       const std::vector<int64_t> want = Reference(b, p);
-      for (auto paths : {detail::TKernelPaths::Best, detail::TKernelPaths::Sse2,
-                         detail::TKernelPaths::Portable}) {
-        detail::UseKernelPaths(paths);
+      detail::ForEachKernelTable([&](const std::string& Kernels) {
         for (const size_t step : {size_t{1} << 20, size_t{4093}})
           EXPECT_TRUE(Searched(b, p, step) == want)
               << Hex(p) << " in " << b.size() << " bytes starting " << Hex(b.substr(0, 16))
-              << ", reads of " << step << ", kernel paths " << static_cast<int>(paths) << ": "
-              << want.size() << " matches expected";
-      }
+              << ", reads of " << step << ", kernels " << Kernels << ": " << want.size()
+              << " matches expected";
+      });
     }
-  detail::UseKernelPaths(detail::TKernelPaths::Best);
 }
 
 TEST(PatternSearch, StopsWhenAsked) {

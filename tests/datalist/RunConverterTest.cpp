@@ -14,25 +14,21 @@
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
+#include "platform/KernelTable.h"
 
 namespace karometto {
 namespace {
 
 using testing::Hex;
 
-// Runs Check once for every way the inner loops can go: with the processor's vector and
-// bit-gathering instructions, with SSE2 only, and in plain C++.
+// Runs Check once under every kernel table that the processor can run, so that every
+// path of the inner loops goes.
 template <class F>
 void ForEveryKernelPath(F Check) {
-  for (auto paths : {detail::TKernelPaths::Best, detail::TKernelPaths::Sse2,
-                     detail::TKernelPaths::Portable}) {
-    SCOPED_TRACE(paths == detail::TKernelPaths::Best   ? "best instructions"
-                 : paths == detail::TKernelPaths::Sse2 ? "SSE2 only"
-                                                       : "plain C++");
-    detail::UseKernelPaths(paths);
+  detail::ForEachKernelTable([&](const std::string& Name) {
+    SCOPED_TRACE("kernels " + Name);
     Check();
-  }
-  detail::UseKernelPaths(detail::TKernelPaths::Best);
+  });
 }
 
 std::string Take(TDataBlock Block) {
@@ -166,11 +162,13 @@ TEST(RunConverters, PiecesGiveTheWholeConversion) {
   const std::vector<std::string> inputs = Inputs();
   std::mt19937 random(17);
   // The whole conversions are worked out in plain C++, the pieces go every way.
-  detail::UseKernelPaths(detail::TKernelPaths::Portable);
   std::vector<std::vector<std::string>> wanted;
-  for (const TConverterCase& c : Converters()) {
-    wanted.emplace_back();
-    for (const std::string& input : inputs) wanted.back().push_back(c.Whole(input));
+  {
+    detail::TUsingKernels portable(detail::RunnableKernelTables().front().Table);
+    for (const TConverterCase& c : Converters()) {
+      wanted.emplace_back();
+      for (const std::string& input : inputs) wanted.back().push_back(c.Whole(input));
+    }
   }
   ForEveryKernelPath([&] {
   for (size_t k = 0; k < Converters().size(); ++k) {
