@@ -25,6 +25,17 @@ std::string ShiftJisText(size_t Size, unsigned Seed) {
   return out;
 }
 
+std::string AsciiText(size_t Size, unsigned Seed) {
+  std::mt19937 random(Seed);
+  static const char* const kPieces[] = {"the ", "list ", "block ", "of ", "bytes, ", "with ",
+                                        "comments. ", "42 ", "(0x7F) ", "\r\n", "~", "\t"};
+  std::string out;
+  out.reserve(Size + 16);
+  while (out.size() < Size) out += kPieces[random() % std::size(kPieces)];
+  out.resize(Size);
+  return out;
+}
+
 std::string AdversarialPairs(size_t Size) {
   std::string out(Size, '\x88');
   for (size_t i = 1; i < Size; i += 2) out[i] = '\x9F';

@@ -1,6 +1,6 @@
 // make_input: writes one of the benchmark inputs to standard output, for the scripts
 // that compare karometto-cli with other tools.
-//   make_input random|sjis|pairs SIZE_IN_MIB
+//   make_input random|sjis|ascii|pairs SIZE_IN_MIB
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   using namespace karometto::bench;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_input random|sjis|pairs SIZE_IN_MIB\n");
+    std::fprintf(stderr, "usage: make_input random|sjis|ascii|pairs SIZE_IN_MIB\n");
     return 2;
   }
   const size_t size = std::strtoull(argv[2], nullptr, 10) << 20;
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     bytes = RandomBytes(size);
   else if (std::strcmp(argv[1], "sjis") == 0)
     bytes = ShiftJisText(size);
+  else if (std::strcmp(argv[1], "ascii") == 0)
+    bytes = AsciiText(size);
   else if (std::strcmp(argv[1], "pairs") == 0)
     bytes = AdversarialPairs(size);
   else
