@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 #include "datalist/TextOutput.h"
 
@@ -161,12 +162,12 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
       Open = true;
       Empty = true;
       LastMark = At;
+      if (FirstMarkAt < 0) FirstMarkAt = At;
       return;
     }
     if (High >= 0) Bad = true;  // an odd number of digits
     if (Empty) out.Put('~');
     Open = false;
-    Paired = true;
   };
   const size_t typable = TypeTypable(Typer, Data, Length, Last,
                                      [&](const TTypeMasks& Masks, size_t Offset, int Count) {
@@ -182,7 +183,7 @@ size_t TTextReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   });
   Typed += static_cast<int64_t>(typable);
   if (Last && Open && !Bad) {  // a mark without partner
-    EndedInRun = Paired;
+    EndedInRun = true;
     Bad = true;
   }
   out.Flush();
@@ -239,6 +240,154 @@ size_t TDotTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, st
   return typable;
 }
 
+size_t TTextFormFinder::Convert(const uint8_t* Data, size_t Length, bool Last, std::string&) {
+  std::string decoded;  // not kept: only whether the text reads back matters
+  if (!Spelled.Found()) Spelled.Write(Data, Length, decoded);
+  // Once a byte is spelled out the form is known; the marks no longer matter.
+  if (!Spelled.Found()) {
+    for (size_t at = 0; at < Length; at += 64 << 10) {
+      Marks.Write(Data + at, std::min<size_t>(Length - at, 64 << 10), decoded);
+      decoded.clear();
+    }
+  }
+  if (Last) {
+    Spelled.Finish(decoded);
+    Marks.Finish(decoded);
+    Finished = true;
+  }
+  return Length;
+}
+
+namespace {
+
+// HoldFrom() puts the bytes from place Mark on into Hold: those of Data, the piece that
+// starts at place Given, and LastByte, the byte before it, when the mark is that byte. The
+// converters keep back at most the last byte of a piece, so a mark that they find in a
+// piece lies in it or is the byte before it.
+void HoldFrom(TByteHold& Hold, int64_t Mark, int64_t Given, uint8_t LastByte,
+              const uint8_t* Data, size_t Length) {
+  if (Mark < Given - 1 || Mark > Given + static_cast<int64_t>(Length))
+    throw std::logic_error("a mark was found out of the piece that gave it");
+  if (Mark == Given - 1) Hold.Append(&LastByte, 1);
+  const auto from = static_cast<size_t>(std::max<int64_t>(Mark - Given, 0));
+  Hold.Append(Data + from, Length - from);
+}
+
+void AppendBytes(std::string& Out, const uint8_t* Data, size_t Length) {
+  Out.append(reinterpret_cast<const char*>(Data), Length);
+}
+
+}  // namespace
+
+size_t TBlockTextWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  std::string none;
+  switch (Phase) {
+    case TPhase::Front: {
+      Finder.Write(Data, Length, none);
+      if (Last) Finder.Finish(none);
+      const size_t before = Out.size();
+      Front.Write(Data, Length, Out);
+      if (Finder.Decided() && Finder.RunForm()) {
+        // The run form from the start: Front's output is the text.
+        Phase = TPhase::RunForm;
+        if (Last) Front.Finish(Out);
+        break;
+      }
+      const int64_t mark = Finder.FirstMark();
+      if (mark < 0) {
+        // Nothing spelled out and no "~": Front wrote the bytes themselves.
+        if (Last) Front.Finish(Out);
+        Written += static_cast<int64_t>(Out.size() - before);
+        break;
+      }
+      // Up to the mark Front wrote the bytes themselves; from it on the form is not known.
+      Out.resize(before + static_cast<size_t>(mark - Written));
+      HoldFrom(Held, mark, Given, LastByte, Data, Length);
+      Phase = TPhase::Holding;
+      if (Finder.Decided()) Release(Last, Out);
+      break;
+    }
+    case TPhase::Holding:
+      Finder.Write(Data, Length, none);
+      if (Last) Finder.Finish(none);
+      Held.Append(Data, Length);
+      if (Finder.Decided()) Release(Last, Out);
+      break;
+    case TPhase::RunForm:
+      Front.Write(Data, Length, Out);
+      if (Last) Front.Finish(Out);
+      break;
+    case TPhase::Rest:
+      Rest.Write(Data, Length, Out);
+      if (Last) Rest.Finish(Out);
+      break;
+  }
+  Given += static_cast<int64_t>(Length);
+  if (Length > 0) LastByte = Data[Length - 1];
+  return Length;
+}
+
+// Release() writes the held bytes in the form now known. A "~" that is no trail byte ends
+// every run of lead bytes and of characters before it, so Rest starts afresh at the mark.
+void TBlockTextWriter::Release(bool Last, std::string& Out) {
+  if (!Finder.RunForm()) {
+    Held.Replay([&](const uint8_t* Piece, size_t Size) { AppendBytes(Out, Piece, Size); });
+    return;
+  }
+  Held.Replay([&](const uint8_t* Piece, size_t Size) { Rest.Write(Piece, Size, Out); });
+  Phase = TPhase::Rest;
+  if (Last) Rest.Finish(Out);
+}
+
+size_t TTextToDataReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
+  std::string none;
+  switch (Phase) {
+    case TPhase::Front: {
+      const size_t before = Out.size();
+      Front.Write(Data, Length, Out);
+      if (Last) Front.Finish(Out);
+      const int64_t mark = Front.FirstMark();
+      if (mark < 0) {
+        Written += static_cast<int64_t>(Out.size() - before);
+        break;
+      }
+      // Before the mark the text is its own bytes; from it on that hangs on the rest.
+      Out.resize(before + static_cast<size_t>(mark - Written));
+      HoldFrom(Held, mark, Given, LastByte, Data, Length);
+      Phase = TPhase::Holding;
+      Settle(Last, Out);
+      break;
+    }
+    case TPhase::Holding:
+      Front.Write(Data, Length, none);
+      if (Last) Front.Finish(none);
+      Held.Append(Data, Length);
+      Settle(Last, Out);
+      break;
+    case TPhase::Literal:
+      AppendBytes(Out, Data, Length);
+      break;
+  }
+  Given += static_cast<int64_t>(Length);
+  if (Length > 0) LastByte = Data[Length - 1];
+  return Length;
+}
+
+// Settle() writes the held text once its reading is known: literally as soon as it went
+// wrong, decoded at its end (up to the cut when it ends inside a run). The held text
+// starts at a mark, where a reader may start afresh.
+void TTextToDataReader::Settle(bool Last, std::string& Out) {
+  if (!Front.WellFormed() && !(DecodeCutRun && Front.EndsInRun())) {
+    Held.Replay([&](const uint8_t* Piece, size_t Size) { AppendBytes(Out, Piece, Size); });
+    Phase = TPhase::Literal;
+    return;
+  }
+  if (!Last) return;
+  TTextReader rest;
+  Held.Replay([&](const uint8_t* Piece, size_t Size) { rest.Write(Piece, Size, Out); });
+  rest.Finish(Out);
+}
+
 // ---- the whole-block forms -------------------------------------------------------------
 
 namespace {
@@ -262,6 +411,30 @@ void AppendText(std::string& Out, const TDataBlock& Block, bool Control, size_t 
   ConvertBlocks(writer, {&Block, 1}, Limit, Out);
 }
 
+void AppendLosslessText(std::string& Out, const TDataBlock& Block, bool Control, size_t Limit) {
+  if (Empty(Block) || Limit == 0) return;
+  const uint8_t* d = Block.Data;
+  const auto n = static_cast<size_t>(Block.Size);
+  // Where the first Limit bytes hold no byte to spell out and no "~", both forms begin
+  // with those very bytes; otherwise the whole block decides.
+  const size_t prefix = std::min(n, Limit);
+  bool runForm = HasRunByte(d, n, prefix, Control);
+  if (!runForm && std::memchr(d, '~', prefix) != nullptr) {
+    TTextFormFinder finder(Control, TTextForm::Lossless);
+    std::string none;
+    finder.Write(d, n, none);
+    finder.Finish(none);
+    runForm = finder.RunForm();
+  }
+  if (!runForm) {
+    Out.append(reinterpret_cast<const char*>(d), prefix);
+    return;
+  }
+  if (Limit == kNoLimit) Out.reserve(Out.size() + RunFormLength(d, n, Control));
+  TTextWriter writer(Control, true);
+  ConvertBlocks(writer, {&Block, 1}, Limit, Out);
+}
+
 template <class Writer>
 void AppendFiltered(std::string& Out, const TDataBlock& Block, size_t Limit) {
   if (Empty(Block) || Limit == 0) return;
@@ -276,6 +449,12 @@ void AppendFiltered(std::string& Out, const TDataBlock& Block, size_t Limit) {
 std::string DataToText(const TDataBlock& Block, bool DataOption, size_t Limit) {
   std::string out;
   AppendText(out, Block, DataOption, Limit);
+  return out;
+}
+
+std::string DataToLosslessText(const TDataBlock& Block, bool DataOption, size_t Limit) {
+  std::string out;
+  AppendLosslessText(out, Block, DataOption, Limit);
   return out;
 }
 

@@ -32,6 +32,14 @@ void TRunConverter::Finish(std::string& Out) {
   Held.clear();
 }
 
+void TMemoryHold::Replay(const std::function<void(const uint8_t* Data, size_t Length)>& Each) {
+  constexpr size_t kPiece = 1 << 20;
+  const auto* data = reinterpret_cast<const uint8_t*>(Bytes.data());
+  for (size_t at = 0; at < Bytes.size(); at += kPiece)
+    Each(data + at, std::min(kPiece, Bytes.size() - at));
+  std::string().swap(Bytes);
+}
+
 void ConvertBlocks(TRunConverter& Converter, std::span<const TDataBlock> Blocks, size_t Limit,
                    std::string& Out) {
   constexpr size_t kPiece = 64 << 10;

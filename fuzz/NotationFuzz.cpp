@@ -3,8 +3,10 @@
 //
 // Round trip: a block that holds a binary byte (the input, with a zero byte appended when
 // it holds none) is written with DataToText and must be read back by TextToData exactly.
-// A block without binary bytes comes back from DataToText unchanged. A writer given a
-// Limit makes the first Limit bytes of its full result.
+// A block without binary bytes comes back from DataToText unchanged. DataToLosslessText
+// reads back to every block, never looks cut short inside a run, and differs from
+// DataToText only where DataToText's text would read otherwise or look cut short. A writer
+// given a Limit makes the first Limit bytes of its full result.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -54,6 +56,29 @@ void CheckLimits(const TDataBlock& Block, bool DataOption, size_t Limit) {
           "a limited DataToDotText is the start of the full one");
 }
 
+// How the reader of the notation ends on Text: whether it looks cut short inside a run.
+bool LooksCut(const std::string& Text) {
+  TTextReader reader;
+  std::string none;
+  reader.Write(Text, none);
+  reader.Finish(none);
+  return reader.EndsInRun();
+}
+
+void CheckLossless(const std::string& Bytes, bool DataOption) {
+  const TDataBlock block = BlockOf(Bytes);
+  const std::string lossless = DataToLosslessText(block, DataOption);
+  Require(Decoded(lossless, true) == Bytes, "TextToData(DataToLosslessText(block)) is the block");
+  Require(!LooksCut(lossless), "the lossless text never looks cut short");
+  const std::string text = DataToText(block, DataOption);
+  if (Decoded(text, true) == Bytes && !LooksCut(text))
+    Require(lossless == text, "the lossless text is DataToText's where that reads back");
+  const size_t limit = Bytes.empty() ? 0 : static_cast<uint8_t>(Bytes[0]);
+  Require(DataToLosslessText(block, DataOption, limit) ==
+              lossless.substr(0, std::min(limit, lossless.size())),
+          "a limited DataToLosslessText is the start of the full one");
+}
+
 void CheckRoundTrip(const std::string& Bytes, bool DataOption) {
   const TDataBlock block = BlockOf(Bytes);
   const std::string text = DataToText(block, DataOption);
@@ -75,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   for (bool dataOption : {false, true}) {
     CheckRoundTrip(input, dataOption);
     CheckRoundTrip(withBinary, dataOption);
+    CheckLossless(input, dataOption);
+    CheckLossless(withBinary, dataOption);
     if (!input.empty()) {
       CheckLimits(BlockOf(input), dataOption, Size / 2);
       CheckLimits(BlockOf(input), dataOption, Data[0]);

@@ -92,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string plain = DataToPlainText(block), dots = DataToDotText(block);
   const std::string dump = DataToDump(block, address);
   const std::string decoded = Taken(TextToData(bytes, true));
+  const std::string lossless = DataToLosslessText(block, seed & 2);
   const std::string undumped = Taken(DumpToData(bytes));
   detail::UseKernels(kernels[kernels.size() > 1 ? 1 + seed % (kernels.size() - 1) : 0].Table);
 
@@ -116,6 +117,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string read = Piecewise(textReader, bytes, seed + 7);
   Require(textReader.WellFormed() ? read == decoded : decoded == bytes,
           "notation read in pieces, or taken literally when not well-formed");
+  TBlockTextWriter losslessWriter(seed & 2, TTextForm::Lossless);
+  Require(Piecewise(losslessWriter, bytes, seed + 12) == lossless, "lossless text in pieces");
+  TBlockTextWriter listWriter(false, TTextForm::List);
+  Require(Piecewise(listWriter, bytes, seed + 13) == text, "the lists' text, its form chosen in pieces");
+  TTextToDataReader toData;
+  Require(Piecewise(toData, bytes, seed + 14) == decoded, "TextToData in pieces");
 
   // The reader of whole lines: the same in pieces, and dumps read back whatever ends
   // their lines.

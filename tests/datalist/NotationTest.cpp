@@ -52,9 +52,9 @@ bool HasRunByte(const std::string& b, bool control) {
 
 // ---- reference -------------------------------------------------------------------
 
-std::string RefDataToText(const std::string& b, bool control) {
+// RefRunForm() spells out every byte to spell and doubles every single-byte "~".
+std::string RefRunForm(const std::string& b, bool control) {
   static const char kDigits[] = "0123456789ABCDEF";
-  if (b.empty() || !HasRunByte(b, control)) return b;
   std::string out;
   bool run = false;
   for (int j = 0; j < Len(b); ++j) {
@@ -78,6 +78,11 @@ std::string RefDataToText(const std::string& b, bool control) {
   }
   if (run) out += '~';
   return out;
+}
+
+std::string RefDataToText(const std::string& b, bool control) {
+  if (b.empty() || !HasRunByte(b, control)) return b;
+  return RefRunForm(b, control);
 }
 
 std::string RefPlainText(const std::string& b) {
@@ -106,25 +111,59 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::string RefTextToData(const std::string& text) {
+// How the reader takes a text: the bytes when it is well-formed, else whether it was
+// well-formed up to a last mark followed by hexadecimal digits only (cut short in a run).
+struct TRefReading {
+  bool WellFormed = true;
+  bool EndsInRun = false;
+  bool HasMark = false;
+  std::string Bytes;
+};
+
+TRefReading RefRead(const std::string& text) {
   const int length = Len(text);
-  std::string out;
+  TRefReading r;
   int at = 1;  // 1-based, as TextCharPos counts
   while (at <= length) {
     const int open = TextCharPos('~', text, at);
-    if (open == 0) return out + text.substr(at - 1);
+    if (open == 0) {
+      r.Bytes += text.substr(at - 1);
+      return r;
+    }
+    r.HasMark = true;
     const int close = TextCharPos('~', text, open + 1);
-    if (close == 0 || (close - open - 1) % 2 != 0) return text;
-    out += text.substr(at - 1, open - at);
-    if (close == open + 1) out += '~';
+    r.WellFormed = close != 0 && (close - open - 1) % 2 == 0;
+    if (close == 0) {
+      r.EndsInRun = true;
+      for (int k = open + 1; k <= length; ++k) r.EndsInRun &= HexDigit(text[k - 1]) >= 0;
+    }
+    if (!r.WellFormed) return r;
+    r.Bytes += text.substr(at - 1, open - at);
+    if (close == open + 1) r.Bytes += '~';
     for (int k = open + 1; k < close; k += 2) {
       const int high = HexDigit(text[k - 1]), low = HexDigit(text[k]);
-      if (high < 0 || low < 0) return text;
-      out += static_cast<char>(high << 4 | low);
+      if (high < 0 || low < 0) {
+        r.WellFormed = false;
+        return r;
+      }
+      r.Bytes += static_cast<char>(high << 4 | low);
     }
     at = close + 1;
   }
-  return out;
+  return r;
+}
+
+std::string RefTextToData(const std::string& text) {
+  const TRefReading r = RefRead(text);
+  return r.WellFormed ? r.Bytes : text;
+}
+
+// The unchanged form, unless it reads back otherwise or looks cut short: then the run form.
+std::string RefLosslessText(const std::string& b, bool control) {
+  if (HasRunByte(b, control)) return RefRunForm(b, control);
+  const TRefReading r = RefRead(b);
+  if (!r.HasMark || (!r.WellFormed && !r.EndsInRun)) return b;
+  return RefRunForm(b, control);
 }
 
 // Reports a few failures in full, then only counts them.
@@ -300,6 +339,35 @@ TEST(NotationReader, WorkedExamples) {
   EXPECT_EQ(empty.Size, 0);
 }
 
+TEST(NotationLossless, WorkedExamples) {
+  const struct {
+    std::string block, text, controlText;
+    const char* why;
+  } kCases[] = {
+      {"abc", "abc", "abc", "no mark: unchanged"},
+      {"to~do", "to~do", "to~do", "one mark reads as it is"},
+      {"a~b", "a~~b", "a~~b", "b is a digit: would look cut short"},
+      {"~~strike~~", "~~~~strike~~~~", "~~~~strike~~~~", "the pairs would read as one ~ each"},
+      {"abc~00FF~def", "abc~~00FF~~def", "abc~~00FF~~def", "would read as three bytes"},
+      {"a~41~b~x", "a~41~b~x", "a~41~b~x", "ill-formed at its end: reads as it is"},
+      {"a~4", "a~~4", "a~~4", "would look cut short in a run"},
+      {"x~", "x~~", "x~~", "a last lone mark looks cut short too"},
+      {"a~4x", "a~4x", "a~4x", "no digit after the mark: plain text"},
+      {"~\0"s, "~~~00~", "~~~00~", "a binary byte: as DataToText"},
+      {"A\tB~~", "A\tB~~~~", "A~09~B~~~~", "the control option spells TAB"},
+      {"A\tB~x", "A\tB~x", "A~09~B~~x", "the run form doubles every ~"},
+      {"\x81~~41~", "\x81~~~41~~", "\x81~~~41~~", "the ~ after a lead byte stays single"},
+      {"\x81~", "\x81~", "\x81~", "a trail byte is no mark"},
+  };
+  for (const auto& c : kCases) {
+    const TDataBlock b = BlockOf(c.block);
+    EXPECT_EQ(Hex(DataToLosslessText(b, false)), Hex(c.text)) << c.why;
+    EXPECT_EQ(Hex(DataToLosslessText(b, true)), Hex(c.controlText)) << c.why << " (control)";
+    EXPECT_EQ(Hex(Decode(DataToLosslessText(b, false), true)), Hex(c.block)) << c.why;
+  }
+  EXPECT_EQ(DataToLosslessText({nullptr, 0}, false), "");
+}
+
 // ---- against the reference -------------------------------------------------------
 
 std::string WriterMismatch(const std::string& b) {
@@ -359,6 +427,21 @@ TEST(NotationReference, ReaderOnEveryShortText) {
   EXPECT_EQ(log.Failures, 0);
 }
 
+// The lossless form agrees with the reference, reads back to the block with either
+// option, and never looks cut short.
+std::string LosslessMismatch(const std::string& b) {
+  for (bool control : {false, true}) {
+    const std::string text = DataToLosslessText(BlockOf(b), control);
+    const char* option = control ? " (control)" : "";
+    if (const std::string want = RefLosslessText(b, control); text != want)
+      return std::string("lossless text") + option + " " + Hex(text) + ", want " + Hex(want);
+    if (const std::string back = Decode(text, true); back != b)
+      return std::string("lossless text") + option + " reads back as " + Hex(back);
+    if (RefRead(text).EndsInRun) return std::string("lossless text") + option + " looks cut";
+  }
+  return "";
+}
+
 std::string AllBytes() {
   std::string all(256, '\0');
   for (int v = 0; v < 256; ++v) all[v] = static_cast<char>(v);
@@ -368,8 +451,31 @@ std::string AllBytes() {
 TEST(NotationRoundTrip, EveryByteAndEveryBytePair) {
   TFailureLog log;
   for (int length = 1; length <= 2; ++length)
-    ForEachString(AllBytes(), length,
-                  [&](const std::string& b) { log.Check(RoundTripMismatch(b), b); });
+    ForEachString(AllBytes(), length, [&](const std::string& b) {
+      log.Check(RoundTripMismatch(b), b);
+      log.Check(LosslessMismatch(b), b);
+    });
+  EXPECT_EQ(log.Failures, 0);
+}
+
+// Blocks made of marks, digits, lead bytes and a binary byte, where the unchanged form
+// reads as notation, looks cut short or goes wrong somewhere.
+TEST(NotationRoundTrip, LosslessTextReadsBackEveryBlock) {
+  TFailureLog log;
+  const std::string marks = "~4A\x81x\x00"s;
+  for (int length = 0; length <= 6; ++length)
+    ForEachString(marks, length, [&](const std::string& b) { log.Check(LosslessMismatch(b), b); });
+  for (int length = 3; length <= 4; ++length)
+    ForEachString(kAlphabet, length, [&](const std::string& b) { log.Check(LosslessMismatch(b), b); });
+  for (const std::string& b : testing::RandomBlocks(3000, 200, 5, "~~~~0F9a\x81\x88 x\t"s))
+    log.Check(LosslessMismatch(b), b);
+  // Runs of marks of every length, with and without digits between them.
+  for (int run = 1; run <= 9; ++run)
+    for (const std::string& between : {""s, "41"s, "4"s, "zz"s, "\x81"s}) {
+      const std::string b = std::string(run, '~') + between + std::string(run, '~');
+      log.Check(LosslessMismatch(b), b);
+      log.Check(LosslessMismatch(b + between), b + between);
+    }
   EXPECT_EQ(log.Failures, 0);
 }
 
@@ -470,7 +576,8 @@ std::vector<std::string> LimitSamples() {
   for (const char* b :
        {"abc", "\x81\x41\x01", "~\x01~", "\x01\x81\x41\x81\x41\x02", "\x81", "x\x95\\\x7F~",
         "ab\x01\x02"
-        "c\x03"})
+        "c\x03",
+        "ab~41~cd", "~~x~~yz", "abc~4", "abc~4x"})
     blocks.push_back(b);
   return blocks;
 }
@@ -484,6 +591,9 @@ TEST(NotationLimit, LimitedResultIsPrefixOfFullResult) {
         LimitMismatch("DataToText (control)", [&](size_t l) { return DataToText(b, true, l); }), s);
     log.Check(LimitMismatch("DataToPlainText", [&](size_t l) { return DataToPlainText(b, l); }), s);
     log.Check(LimitMismatch("DataToDotText", [&](size_t l) { return DataToDotText(b, l); }), s);
+    log.Check(LimitMismatch("DataToLosslessText",
+                            [&](size_t l) { return DataToLosslessText(b, false, l); }),
+              s);
   }
   EXPECT_EQ(log.Failures, 0);
 }

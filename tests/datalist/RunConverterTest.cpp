@@ -3,6 +3,7 @@
 // the notation), each must write exactly the whole conversion's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <random>
@@ -88,6 +89,28 @@ const std::vector<TConverterCase>& Converters() {
          return std::make_unique<TTextWriter>(true, ContainsBinaryOrControl(testing::Ptr(in), testing::Len(in), true));
        },
        [](const std::string& in) { return DataToText(BlockOf(in), true); }},
+      {"text in the lists' form, choosing it",
+       [](const std::string&) { return std::make_unique<TBlockTextWriter>(false, TTextForm::List); },
+       [](const std::string& in) { return DataToText(BlockOf(in), false); }},
+      {"lossless text",
+       [](const std::string&) {
+         return std::make_unique<TBlockTextWriter>(false, TTextForm::Lossless);
+       },
+       [](const std::string& in) { return DataToLosslessText(BlockOf(in), false); }},
+      {"lossless text with the data option",
+       [](const std::string&) { return std::make_unique<TBlockTextWriter>(true, TTextForm::Lossless); },
+       [](const std::string& in) { return DataToLosslessText(BlockOf(in), true); }},
+      {"text to data", [](const std::string&) { return std::make_unique<TTextToDataReader>(); },
+       [](const std::string& in) { return Take(TextToData(in, true)); }},
+      {"text to data, a cut run decoded",
+       [](const std::string&) { return std::make_unique<TTextToDataReader>(nullptr, true); },
+       [](const std::string& in) {
+         TTextReader reader;
+         std::string out;
+         reader.Write(in, out);
+         reader.Finish(out);
+         return reader.EndsInRun() ? out : Take(TextToData(in, true));
+       }},
       {"plain", [](const std::string&) { return std::make_unique<TPlainTextWriter>(); },
        [](const std::string& in) { return DataToPlainText(BlockOf(in)); }},
       {"dot", [](const std::string&) { return std::make_unique<TDotTextWriter>(); },
@@ -129,7 +152,9 @@ const std::vector<TConverterCase>& Converters() {
 // damaged.
 std::vector<std::string> Inputs() {
   std::vector<std::string> inputs = {"", "a", "\x81", "~", "~~", "\x88\x9F\x88", "abc~def",
-                                     std::string("\x81\x00\x41", 3), "\x81\x7E~41~"};
+                                     std::string("\x81\x00\x41", 3), "\x81\x7E~41~",
+                                     "to~do", "a~41~b", "x~4", "~~a~~", "~~a~~\x01", "a~b~~",
+                                     "\x88\x9F~~41~\x88", "~41~~4G~"};
   for (const std::string& b : testing::RandomBlocks(60, 90, 5, "\x81\x88\x9F\xE0\xFC\x40\x7E\x09\x0D\x00\x41 ~-\r\n0A"))
     inputs.push_back(b);
   std::string adversarial;
@@ -226,8 +251,8 @@ TEST(RunConverters, TextReaderTellsWhetherTheTextWasWellFormed) {
   }
 }
 
-// A text that was notation up to a run it ends in was cut short; one that never held a
-// pair of marks, or went wrong before its end, is plain text that happens to hold a "~".
+// A text that was notation up to a run it ends in was cut short, be it its first run or a
+// later one; one that went wrong before its end is plain text that happens to hold a "~".
 TEST(RunConverters, TextReaderTellsATextThatEndsInsideARun) {
   const struct {
     std::string text;
@@ -241,7 +266,8 @@ TEST(RunConverters, TextReaderTellsATextThatEndsInsideARun) {
       {"~~x~", true, 3, "~x", "after an escaped mark, cut behind a mark"},
       {"~41~~", true, 4, "A", "a last mark without partner"},
       {"\x81~~41~~", true, 6, "\x81~A", "after a character whose trail byte is a mark"},
-      {"a~41", false, 1, "aA", "no pair of marks before: plain text"},
+      {"a~41", true, 1, "aA", "cut inside the first run"},
+      {"a~", true, 1, "a", "cut behind the first mark"},
       {"a~41~b~4G", false, 6, "aAb", "not digits after the last mark"},
       {"a~4~b~41", false, 1, "a", "wrong before the end"},
       {"a~41~b", false, 3, "aAb", "well-formed"},
@@ -256,6 +282,111 @@ TEST(RunConverters, TextReaderTellsATextThatEndsInsideARun) {
         EXPECT_EQ(out, c.out) << c.why;
       }
     }
+  }
+}
+
+// The finder of the lossless form, fed in pieces, chooses the form that the whole-block
+// DataToLosslessText() takes; before the end it decides only for the run form.
+TEST(RunConverters, LosslessFormFinderChoosesTheWholeBlocksForm) {
+  const std::vector<std::string> inputs = Inputs();
+  std::mt19937 random(31);
+  for (const bool option : {false, true})
+    for (const std::string& input : inputs) {
+      const std::string want = DataToLosslessText(BlockOf(input), option);
+      const int32_t mark = TextCharPos('~', input, 1);
+      for (const std::vector<size_t>& cuts : CutsOf(input.size(), random)) {
+        TTextFormFinder finder(option, TTextForm::Lossless);
+        std::string none;
+        size_t from = 0;
+        bool decidedEarly = false;
+        for (size_t cut : cuts) {
+          finder.Write(input.substr(from, cut - from), none);
+          from = cut;
+          if (finder.Decided()) decidedEarly = true;
+          ASSERT_TRUE(!finder.Decided() || finder.RunForm()) << Hex(input.substr(0, 200));
+        }
+        finder.Write(input.substr(from), none);
+        finder.Finish(none);
+        ASSERT_TRUE(finder.Decided());
+        ASSERT_TRUE(none.empty());
+        TTextWriter writer(option, true);
+        const std::string got = finder.RunForm() ? Piecewise(writer, input, {}) : input;
+        ASSERT_EQ(Hex(got.substr(0, 200)), Hex(want.substr(0, 200))) << Hex(input.substr(0, 200));
+        // Without a byte to spell out, the marks were typed to the end.
+        if (!ContainsBinaryOrControl(testing::Ptr(input), testing::Len(input), option)) {
+          EXPECT_FALSE(decidedEarly);
+          EXPECT_EQ(finder.FirstMark(), mark - 1) << Hex(input.substr(0, 200));
+        }
+      }
+    }
+}
+
+// A hold that counts what it keeps, in memory.
+class TCountingHold : public TByteHold {
+ public:
+  void Append(const uint8_t* Data, size_t Length) override {
+    Memory.Append(Data, Length);
+    Kept += Length;
+    Most = std::max(Most, Kept);
+  }
+  void Replay(const std::function<void(const uint8_t*, size_t)>& Each) override {
+    Memory.Replay(Each);
+    Kept = 0;
+  }
+  size_t Kept = 0;  // the bytes kept now
+  size_t Most = 0;  // the most bytes kept at once
+
+ private:
+  TMemoryHold Memory;
+};
+
+// The streaming text forms write what they can at once: the bytes before the first "~",
+// and everything once a byte to spell out or a fault of the notation decides the form. Only
+// what hangs on the end of the run is held.
+TEST(RunConverters, TextFormsHoldOnlyWhatHangsOnTheEnd) {
+  const std::string text(100000, 'a');
+  const struct {
+    std::string input;
+    size_t writtenBeforeEnd;  // at least, before Finish()
+    size_t mostHeld;          // at most
+    const char* why;
+  } kWriterCases[] = {
+      {text, text.size() - 1, 0, "no mark: streamed, nothing held"},
+      {text + "~" + text, text.size(), text.size() + 1, "after a mark: held to the end"},
+      {"~" + text + "\x01" + text, 2 * text.size(), text.size() + 4096,
+       "a byte to spell decides: released with the piece that brought it"},
+      {"\x01~" + text, text.size(), 0, "spelled first: streamed in the run form"},
+  };
+  for (const auto& c : kWriterCases) {
+    TCountingHold hold;
+    TBlockTextWriter writer(false, TTextForm::Lossless, &hold);
+    std::string out;
+    for (size_t at = 0; at < c.input.size(); at += 4096) writer.Write(c.input.substr(at, 4096), out);
+    EXPECT_GE(out.size(), c.writtenBeforeEnd) << c.why;
+    writer.Finish(out);
+    EXPECT_LE(hold.Most, c.mostHeld) << c.why;
+    EXPECT_EQ(hold.Kept, 0u) << c.why;
+    EXPECT_EQ(out, DataToLosslessText(BlockOf(c.input), false)) << c.why;
+  }
+  const struct {
+    std::string input;
+    size_t writtenBeforeEnd;
+    size_t mostHeld;
+    const char* why;
+  } kReaderCases[] = {
+      {text, text.size() - 1, 0, "no mark: streamed"},
+      {text + "~~" + text, text.size(), text.size() + 2, "well-formed so far: held"},
+      {"~4G~" + text, text.size(), 4100, "wrong at once: streamed literally"},
+  };
+  for (const auto& c : kReaderCases) {
+    TCountingHold hold;
+    TTextToDataReader reader(&hold);
+    std::string out;
+    for (size_t at = 0; at < c.input.size(); at += 4096) reader.Write(c.input.substr(at, 4096), out);
+    EXPECT_GE(out.size(), c.writtenBeforeEnd) << c.why;
+    reader.Finish(out);
+    EXPECT_LE(hold.Most, c.mostHeld) << c.why;
+    EXPECT_EQ(out, Take(TextToData(c.input, true))) << c.why;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,29 @@ class TRunConverter {
 
  private:
   std::string Held;  // bytes given to Write() that Convert() did not take yet
+};
+
+// TByteHold keeps the bytes of a run that a converter cannot convert yet, because their
+// output hangs on bytes still to come, and gives them back in order. TMemoryHold keeps
+// them in memory; a caller whose runs may be long gives a hold that keeps them elsewhere.
+class TByteHold {
+ public:
+  virtual ~TByteHold() = default;
+  virtual void Append(const uint8_t* Data, size_t Length) = 0;
+  // Replay() hands the bytes kept to Each, in order and in pieces, and forgets them. The
+  // output that Each appends may be taken away between pieces (written out, say).
+  virtual void Replay(const std::function<void(const uint8_t* Data, size_t Length)>& Each) = 0;
+};
+
+class TMemoryHold : public TByteHold {
+ public:
+  void Append(const uint8_t* Data, size_t Length) override {
+    Bytes.append(reinterpret_cast<const char*>(Data), Length);
+  }
+  void Replay(const std::function<void(const uint8_t* Data, size_t Length)>& Each) override;
+
+ private:
+  std::string Bytes;
 };
 
 namespace detail {
