@@ -6,7 +6,10 @@
 //           carriage return "\r", so that one block stays one line; other bytes go out as
 //           they are.
 //   cat     the bytes of the block, nothing added.
-//   view    the view as the list makes it. Shown as UTF-8 (a UTF-8 terminal, or --utf8) it
+//   view    the view as the list makes it, but for the text view: that is the text that
+//           untext reads back to the bytes shown (DataToLosslessText of the block, of all
+//           data as one run for INDEX Count, of the whole image for -1), or with
+//           --list-form the list's own. Shown as UTF-8 (a UTF-8 terminal, or --utf8) it
 //           ends with one LF added, so that the prompt starts on a line of its own; raw
 //           (--raw, a pipe, a file) it is the view's bytes alone, so text and dump views
 //           feed untext and undump unchanged.
@@ -31,8 +34,10 @@
 
 #include "cli/Commands.h"
 #include "cli/DataFileAccess.h"
+#include "cli/SpillHold.h"
 #include "cli/Terminal.h"
 #include "datalist/ByteClasses.h"
+#include "datalist/Notation.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageText.h"
 #include "platform/Exceptions.h"
@@ -139,6 +144,30 @@ void WriteBlock(TOpenedFile& File, int32_t Index, TOutput& Out) {
   });
 }
 
+// WriteLosslessText() writes the text of Index that untext reads back to its bytes: a
+// block's (DataToLosslessText), or with Index -1 the whole image's and with Index Count
+// all data's, each as one run. Raises ERangeError unless -1 <= Index <= Count.
+void WriteLosslessText(TInfoListImageReader& Image, int32_t Index, std::string& Out,
+                       const std::function<void()>& Written) {
+  CheckRange(Index, -1, Image.Count());
+  TImageRange range;
+  if (Index >= 0) {
+    range = Image.BlockRange(Index);
+  } else {
+    const auto pieces = Image.ImagePieces();
+    range = {pieces.front().Position, Image.ImageSize()};
+  }
+  TSpillHold hold("the data file", Written);
+  TBlockTextWriter writer(false, TTextForm::Lossless, &hold);
+  Image.ReadRange(range, kPieceSize, [&](const uint8_t* Data, size_t Size) {
+    writer.Write(Data, Size, Out);
+    Written();
+    return true;
+  });
+  writer.Finish(Out);
+  Written();
+}
+
 }  // namespace
 
 void RunLs(const TArguments& Args, TOutput& Out) {
@@ -174,12 +203,20 @@ void RunView(const TArguments& Args, TOutput& Out) {
   const int32_t index = ParseIndex(Args, 1);
   const auto file = OpenDataFile(Args.Positionals[0]);
   TInfoListImageReader& image = file->Image();
+  const bool lossless = mode == TViewMode::Text && !Args.Has("--list-form");
+  // Writes the view into Text, calling Written after each piece.
+  auto write = [&](std::string& Text, const std::function<void()>& Written) {
+    if (lossless)
+      WriteLosslessText(image, index, Text, Written);
+    else
+      image.WriteView(mode, index, {}, Text, Written);
+  };
   if (!ShowsUtf8(Args)) {
-    image.WriteView(mode, index, {}, Out.Buffer(), [&] { Out.Written(); });
+    write(Out.Buffer(), [&] { Out.Written(); });
     return;
   }
   std::string text;
-  image.WriteView(mode, index, {}, text, [&] {
+  write(text, [&] {
     text.erase(0, AppendCodePageAsUtf8(text, false, Out.Buffer()));
     Out.Written();
   });

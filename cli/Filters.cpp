@@ -1,16 +1,15 @@
 // The filters: one conversion of the library each, over a file or standard input, read
 // and converted in pieces so that memory stays small whatever the input's size. --skip and
 // --length choose the bytes of the input that go in.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/SpillHold.h"
 #include "datalist/Dump.h"
 #include "datalist/Notation.h"
 #include "platform/Exceptions.h"
@@ -24,72 +23,19 @@ std::string InputName(const TArguments& Args) {
   return Args.Positionals.empty() ? "-" : Args.Positionals[0];
 }
 
-// Pump() puts the rest of Input through Converter into Out.
+// Pump() puts the rest of Input through Converter into Out; Seen, when given, sees each
+// piece first.
 template <class Source>
-void Pump(Source& Input, TRunConverter& Converter, TOutput& Out) {
+void Pump(Source& Input, TRunConverter& Converter, TOutput& Out,
+          const std::function<void(const uint8_t*, size_t)>& Seen = {}) {
   std::vector<uint8_t> piece(kPieceSize);
   while (const size_t got = Input.Read(piece.data(), piece.size())) {
+    if (Seen) Seen(piece.data(), got);
     Converter.Write(piece.data(), got, Out.Buffer());
     Out.Written();
   }
   Converter.Finish(Out.Buffer());
 }
-
-// TRereadInput gives an input twice, for the conversions that must see it whole before
-// they write. A file is read again from its start; a pipe is kept in an unnamed temporary
-// file while it is read the first time, as far as that first reading went.
-class TRereadInput {
- public:
-  explicit TRereadInput(TInput& In) : In(In), Seekable(In.Rewind()) {}
-  ~TRereadInput() {
-    if (Spool >= 0) ::close(Spool);
-  }
-  TRereadInput(const TRereadInput&) = delete;
-  TRereadInput& operator=(const TRereadInput&) = delete;
-
-  size_t Read(uint8_t* Buffer, size_t Size) {
-    if (!Again) {
-      const size_t got = In.Read(Buffer, Size);
-      if (!Seekable) Keep(Buffer, got);
-      return got;
-    }
-    if (Spool >= 0) {
-      const ssize_t got = ::read(Spool, Buffer, Size);
-      if (got < 0) throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
-      if (got > 0) return static_cast<size_t>(got);
-      ::close(Spool);
-      Spool = -1;
-    }
-    return In.Read(Buffer, Size);  // the rest of a pipe that the first reading left
-  }
-
-  // ReadAgain() starts the second reading.
-  void ReadAgain() {
-    Again = true;
-    if (Seekable && !In.Rewind()) throw EReadError("Cannot read \"" + In.Name() + "\" again");
-    if (Spool >= 0 && ::lseek(Spool, 0, SEEK_SET) != 0)
-      throw EReadError("Cannot read the temporary copy of", In.Name(), errno);
-  }
-
- private:
-  void Keep(const uint8_t* Data, size_t Size) {
-    if (Size == 0) return;
-    if (Spool < 0) Spool = OpenSpool();
-    while (Size > 0) {
-      const ssize_t put = ::write(Spool, Data, Size);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0)
-        throw EWriteError("Cannot keep a temporary copy of", In.Name(), errno);
-      Data += put;
-      Size -= static_cast<size_t>(put);
-    }
-  }
-
-  TInput& In;
-  bool Seekable;
-  bool Again = false;
-  int Spool = -1;  // the temporary copy of a pipe
-};
 
 // ParseAddress() reads an address: 0 to 2^63 - 1, decimal or 0x hexadecimal, or a negative
 // 32-bit number, taken as its unsigned 32-bit value as the lists' dumps take it.
@@ -156,67 +102,34 @@ void RunUndump(const TArguments& Args, TOutput& Out) {
 }
 
 void RunText(const TArguments& Args, TOutput& Out) {
-  const bool option = Args.Has("--option");
   TSelectedInput input(Args);
-  TRereadInput twice(input);
-  // The first byte that the run form spells out decides the form: read up to it first.
-  TRunByteFinder finder(option);
-  std::vector<uint8_t> piece(kPieceSize);
-  std::string none;
-  while (!finder.Found()) {
-    const size_t got = twice.Read(piece.data(), piece.size());
-    if (got == 0) {
-      finder.Finish(none);
-      break;
-    }
-    finder.Write(piece.data(), got, none);
-  }
-  twice.ReadAgain();
-  TTextWriter writer(option, finder.Found());
-  Pump(twice, writer, Out);
+  TSpillHold hold(input.Name(), [&] { Out.Written(); });
+  TBlockTextWriter writer(Args.Has("--option"),
+                          Args.Has("--list-form") ? TTextForm::List : TTextForm::Lossless, &hold);
+  Pump(input, writer, Out);
 }
 
 void RunUntext(const TArguments& Args, TOutput& Out) {
   TSelectedInput input(Args);
-  TRereadInput twice(input);
-  // Only a text that is well-formed to its end is read as notation; any other is taken
-  // as it is, so the first reading checks it all. A text that was notation up to a run
-  // that it ends in was cut short: what it holds is written, and where it ends is told.
-  TTextReader check;
-  std::vector<uint8_t> piece(kPieceSize);
-  std::string scratch;
-  while (const size_t got = twice.Read(piece.data(), piece.size())) {
-    check.Write(piece.data(), got, scratch);
-    scratch.clear();
-  }
-  check.Finish(scratch);
-  twice.ReadAgain();
-  if (check.WellFormed() || check.EndsInRun()) {
-    // The second reading counts the lines up to the mark that opens the last run.
-    const int64_t mark = check.EndsInRun() ? check.OpenedAt() : 0;
-    int64_t at = 0, line = 1, lineStart = 0;
-    TTextReader reader;
-    while (const size_t got = twice.Read(piece.data(), piece.size())) {
-      for (int64_t i = at; i < std::min(at + static_cast<int64_t>(got), mark); ++i)
-        if (piece[static_cast<size_t>(i - at)] == '\n') {
-          ++line;
-          lineStart = i + 1;
-        }
-      at += static_cast<int64_t>(got);
-      reader.Write(piece.data(), got, Out.Buffer());
-      Out.Written();
+  TSpillHold hold(input.Name(), [&] { Out.Written(); });
+  // Notation that ends inside a run was cut short: what it holds is written, and where
+  // the run begins is told. The run holds no line break, so it lies on the last line.
+  TTextToDataReader reader(&hold, true);
+  int64_t at = 0, lines = 1, lastLineStart = 0;
+  Pump(input, reader, Out, [&](const uint8_t* Piece, size_t Size) {
+    const auto* text = reinterpret_cast<const char*>(Piece);
+    for (size_t i = 0; const void* lf = std::memchr(text + i, '\n', Size - i);) {
+      i = static_cast<size_t>(static_cast<const char*>(lf) - text) + 1;
+      ++lines;
+      lastLineStart = at + static_cast<int64_t>(i);
     }
-    reader.Finish(Out.Buffer());
-    if (check.EndsInRun())
-      StoppedReading(Out, "the end of the input, inside the binary run that the \"~\" at line " +
-                              std::to_string(line) + ", column " + std::to_string(mark - lineStart + 1) +
-                              " opens (the input was cut short?)");
-    return;
-  }
-  while (const size_t got = twice.Read(piece.data(), piece.size())) {
-    Out.Buffer().append(reinterpret_cast<const char*>(piece.data()), got);
-    Out.Written();
-  }
+    at += static_cast<int64_t>(Size);
+  });
+  if (reader.EndsInRun())
+    StoppedReading(Out, "the end of the input, inside the binary run that the \"~\" at line " +
+                            std::to_string(lines) + ", column " +
+                            std::to_string(reader.OpenedAt() - lastLineStart + 1) +
+                            " opens (the input was cut short?)");
 }
 
 void RunDot(const TArguments& Args, TOutput& Out) {

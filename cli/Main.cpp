@@ -31,12 +31,19 @@ constexpr TOption kFilterOptions[] = {kSkip, kLength};
 constexpr TOption kDumpOptions[] = {
     {"--address", 'a', "N", "the address of the first byte shown (default: the skip, or 0)"},
     kSkip, kLength};
+constexpr TOption kListForm = {
+    "--list-form", 'l', nullptr,
+    "the lists' own form (DataToText): input without a binary byte as it is, \"~\" not\n"
+    "doubled, even where untext then reads other bytes"};
 constexpr TOption kTextOptions[] = {
     {"--option", 'o', nullptr, "spell out the bytes below 0x20 as well (TAB, LF, CR, ...)"},
-    kSkip, kLength};
+    kListForm, kSkip, kLength};
 constexpr TOption kShowOptions[] = {kRaw, kUtf8};
 constexpr TOption kViewOptions[] = {
-    {"--mode", 'm', "MODE", "text, dump, binary (or dot) or crystal (or plain)"}, kRaw, kUtf8};
+    {"--mode", 'm', "MODE", "text, dump, binary (or dot) or crystal (or plain)"},
+    {"--list-form", 'l', nullptr,
+     "with --mode text, the list's own text view, which may not read back"},
+    kRaw, kUtf8};
 constexpr TOption kAddOptions[] = {
     {"--comment", 'c', "TEXT", "the block's comment (default: none)"},
     {"--at", 'a', "INDEX", "put the block before block INDEX (default: at the end)"}};
@@ -56,8 +63,10 @@ constexpr TCommand kCommands[] = {
      "the bytes back from a dump (lines ending in CR LF or LF); a line that is no dump line\n"
      "stops it with status 1, the bytes before it written",
      kFilterOptions, 0, 1, RunUndump},
-    {"text", "[OPTION]... [INPUT]", "binary notation: binary bytes as ~HEX~", kTextOptions, 0,
-     1, RunText},
+    {"text", "[OPTION]... [INPUT]",
+     "binary notation: binary bytes as ~HEX~, and \"~\" as \"~~\" wherever untext would\n"
+     "otherwise read other bytes, so that untext gives the very input back",
+     kTextOptions, 0, 1, RunText},
     {"untext", "[OPTION]... [INPUT]",
      "the bytes back from binary notation; input that is no notation comes back as it is,\n"
      "notation cut short inside a ~HEX~ run ends with status 1, the bytes before written",
@@ -117,24 +126,26 @@ const char* const kNotes =
     "  1  bad input or a file error (one line on standard error)\n"
     "  2  bad usage\n";
 
-void AppendOptions(std::string& Text, std::span<const TOption> Options, const char* Indent) {
-  for (const TOption& option : Options) {
-    if (option.Help == nullptr) continue;
-    std::string name = std::string("-") + option.Short + ", " + option.Name;
-    if (option.Value != nullptr) name += std::string("=") + option.Value;
-    name.resize(std::max<size_t>(name.size() + 2, 22), ' ');
-    Text += Indent + name + option.Help + "\n";
-  }
-}
-
 // Summary lines continue with the same indent.
-std::string Indented(const char* Summary, const char* Indent) {
+std::string Indented(const char* Summary, const std::string& Indent) {
   std::string out = Indent;
   for (const char* c = Summary; *c != '\0'; ++c) {
     out += *c;
     if (*c == '\n') out += Indent;
   }
   return out + "\n";
+}
+
+// An option's help follows its names; its further lines start under its first.
+void AppendOptions(std::string& Text, std::span<const TOption> Options, const char* Indent) {
+  for (const TOption& option : Options) {
+    if (option.Help == nullptr) continue;
+    std::string name = std::string("-") + option.Short + ", " + option.Name;
+    if (option.Value != nullptr) name += std::string("=") + option.Value;
+    name.resize(std::max<size_t>(name.size() + 2, 22), ' ');
+    const std::string help = Indented(option.Help, std::string(std::strlen(Indent) + name.size(), ' '));
+    Text += Indent + name + help.substr(std::strlen(Indent) + name.size());
+  }
 }
 
 std::string MainHelp() {

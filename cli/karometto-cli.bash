@@ -13,9 +13,9 @@ _karometto_cli() {
   case ${COMP_WORDS[1]} in
     dump) valued="--address -a --skip -s --length -n" ;;
     undump | untext | dot | plain) valued="--skip -s --length -n" ;;
-    text) valued="--skip -s --length -n" flags+=" --option" ;;
+    text) valued="--skip -s --length -n" flags+=" --option --list-form" ;;
     ls) flags+=" --raw --utf8" ;;
-    view) valued="--mode -m" flags+=" --raw --utf8" ;;
+    view) valued="--mode -m" flags+=" --list-form --raw --utf8" ;;
     find) flags+=" --count --first --comment" ;;
     add) valued="--comment -c --at -a" ;;
     import) valued="--chunk -c" ;;

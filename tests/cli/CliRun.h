@@ -170,9 +170,11 @@ inline TCliResult RunCliOnTerminal(const std::filesystem::path& Dir,
 // reads it in whatever pieces the pipe gives. Input goes in with writes of at most
 // WriteSize bytes while the tool runs; its output still goes through files in Dir, so
 // neither side waits for the other. A tool that stops reading early ends the writing.
+// Environment changes the tool's environment as for RunCli().
 inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
                               const std::vector<std::string>& Args, const std::string& Input,
-                              size_t WriteSize = 65536) {
+                              size_t WriteSize = 65536,
+                              const std::vector<std::string>& Environment = {}) {
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   posix_spawn_file_actions_t actions;
@@ -191,7 +193,7 @@ inline TCliResult RunCliPiped(const std::filesystem::path& Dir,
   struct sigaction ignore = {}, previous = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  const pid_t pid = cli_run::Start(Args, &actions, &attributes);
+  const pid_t pid = cli_run::Start(Args, &actions, &attributes, Environment);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipeEnds[0]);

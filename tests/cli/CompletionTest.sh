@@ -43,7 +43,7 @@ expect "file names after options" "$(completions find --count "$folder/Or")" "$f
 
 # Every option that a command's help names is offered, and nothing else.
 for command in dump undump text untext dot plain ls cat view find add rm export import; do
-  listed=$("$cli" "$command" --help | grep -o -- '--[a-z0-9]*' | sort -u)
+  listed=$("$cli" "$command" --help | grep -o -- '--[a-z0-9][a-z0-9-]*' | sort -u)
   expect "the options of $command" "$(completions "$command" --)" "$listed"
 done
 

@@ -11,6 +11,7 @@
 
 #include "CliRun.h"
 #include "datalist/DataList.h"
+#include "datalist/Notation.h"
 #include "infolist/DataFile.h"
 #include "infolist/InfoList.h"
 #include "platform/CodePageText.h"
@@ -138,10 +139,11 @@ TEST_F(FileCommandTest, CatWritesTheBlockBytesAlone) {
 }
 
 TEST_F(FileCommandTest, ViewShowsEveryModeOfEveryIndex) {
-  const TEntries entries = {{"ab\x01", "c1"}, {"\x82\xA0", "c2"}};
+  const TEntries entries = {{"ab\x01", "c1"}, {"\x82\xA0", "c2"}, {"~~x~~", "c3"}};
   WriteDataFile(At("list.dat"), entries);
   TInfoList list;
   FillList(list, entries);
+  const std::string image = ReadFile(At("list.dat"));
   const struct {
     const char* mode;
     const char* index;
@@ -158,9 +160,11 @@ TEST_F(FileCommandTest, ViewShowsEveryModeOfEveryIndex) {
       {"text", "1", "--utf8", "\xE3\x81\x82\n", "UTF-8 ends with a line break"},
       {"dump", "1", "--utf8", CodePageToUtf8(list.GetDumpView(1)) + "\n",
        "the dump's characters in UTF-8"},
-      {"text", "2", "--raw", "ab~01~\x82\xA0", "index Count: all data in one run"},
-      {"dump", "2", "--raw", list.GetDumpView(2), "all data dumped"},
-      {"text", "-1", "--raw", list.GetTextView(-1), "index -1: the file image"},
+      {"text", "2", "--raw", "~~~~x~~~~", "text that reads back: marks doubled"},
+      {"text", "3", "--raw", "ab~01~\x82\xA0~~~~x~~~~", "index Count: all data in one run"},
+      {"dump", "3", "--raw", list.GetDumpView(3), "all data dumped"},
+      {"text", "-1", "--raw", DataToLosslessText(BlockOf(image), false),
+       "index -1: the file image in one run"},
       {"binary", "-1", "--raw", list.GetBinaryView(-1), "the file image as dotted text"},
       {"crystal", "-1", "--utf8", CodePageToUtf8(list.GetCrystalView(-1)) + "\n",
        "the file image as plain text in UTF-8"},
@@ -175,7 +179,14 @@ TEST_F(FileCommandTest, ViewShowsEveryModeOfEveryIndex) {
   }
   // The image view is the file itself in notation: its name field leads.
   EXPECT_TRUE(Run({"view", "--raw", "--mode=text", "@list.dat", "-1"})
-                  .Out.starts_with("TInfoList~00~"));
+                  .Out.starts_with("TInfoList~00"));
+  // The list's own text view, which need not read back.
+  const struct {
+    const char* index;
+    std::string out;
+  } kListForms[] = {{"2", "~~x~~"}, {"3", list.GetTextView(3)}, {"-1", list.GetTextView(-1)}};
+  for (const auto& c : kListForms)
+    EXPECT_EQ(Run({"view", "-l", "-m", "text", "--raw", "@list.dat", c.index}).Out, c.out) << c.index;
 }
 
 TEST_F(FileCommandTest, AddInsertsTheInputAsABlock) {

@@ -96,10 +96,14 @@ std::function<TExpected(const std::string&)> Succeeding(F Conversion) {
 }
 
 const TFilter kUndump = {{"undump"}, UndumpModel};
-const TFilter kText = {{"text"},
-                       Succeeding([](const std::string& x) { return DataToText(BlockOf(x), false); })};
-const TFilter kTextOption = {{"text", "--option"},
-                             Succeeding([](const std::string& x) { return DataToText(BlockOf(x), true); })};
+const TFilter kText = {
+    {"text"}, Succeeding([](const std::string& x) { return DataToLosslessText(BlockOf(x), false); })};
+const TFilter kTextOption = {
+    {"text", "--option"},
+    Succeeding([](const std::string& x) { return DataToLosslessText(BlockOf(x), true); })};
+const TFilter kTextListForm = {
+    {"text", "--list-form"},
+    Succeeding([](const std::string& x) { return DataToText(BlockOf(x), false); })};
 const TFilter kUntext = {{"untext"}, UntextModel};
 const TFilter kDot = {{"dot"}, Succeeding([](const std::string& x) { return DataToDotText(BlockOf(x)); })};
 const TFilter kPlain = {{"plain"},
@@ -113,6 +117,7 @@ std::vector<TFilter> EveryFilter() {
           kUndump,
           kText,
           kTextOption,
+          kTextListForm,
           kUntext,
           kDot,
           kPlain};
@@ -232,6 +237,9 @@ std::vector<TInput> SmallInputs() {
       {DataToText(BlockOf(AllBytes()), false), "binary notation"},
       {"ab~00FF~~~c", "binary notation with a doubled \"~\""},
       {"~4a~", "lower-case digits in marks"},
+      {"~~strikethrough~~", "text that reads as notation"},
+      {"x~4", "text that looks cut short"},
+      {"to~do", "text with a \"~\" that reads as it is"},
   };
 }
 
@@ -354,9 +362,8 @@ TEST_F(FilterTest, PiecesGiveTheOneShotConversion) {
   }
 }
 
-// The tool's own output read back by the tool gives the bytes again. (Text without a
-// binary byte comes back from "text" unchanged and may then read as notation, so every
-// input here holds binary bytes.)
+// The tool's own output read back by the tool gives the bytes again, whatever they are:
+// text that would read as notation comes back from "text" with its "~" doubled.
 TEST_F(FilterTest, DumpAndTextComeBackWhole) {
   const struct {
     std::vector<std::string> there;
@@ -376,6 +383,9 @@ TEST_F(FilterTest, DumpAndTextComeBackWhole) {
       large[4],
       {RandomBytes(300 << 10, 5), "random bytes"},
       {RandomText(300 << 10, 6), "random text"},
+      {Repeated("a { text-decoration: ~~line-through~~; }\n", 20000), "text made of ~~ pairs"},
+      {Filler(300 << 10) + "~41~" + Filler(300 << 10) + "~", "text that would look cut"},
+      {"~~strikethrough~~", "a short text of pairs"},
   };
   for (const auto& trip : kTrips) {
     for (const TInput& input : inputs) {
@@ -420,12 +430,14 @@ TEST_F(FilterTest, PipedInputGivesTheFileResult) {
   }
 }
 
-// The form of "text" hangs on the first byte it must spell out, wherever that comes: the
-// pieces before it are written in the run form too ("~" doubled), and without one the
-// input comes back unchanged.
+// The form of "text" hangs on the first byte it must spell out, wherever that comes, and
+// on whether untext would read the text otherwise: the pieces before it are written in
+// the run form too ("~" doubled), and without one the input comes back unchanged.
 TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
   std::string marks = Filler(1 << 20, false);
   for (size_t at = 100; at < marks.size(); at += 5000) marks[at] = '~';
+  std::string pairs = Filler(1 << 20, false);
+  for (size_t at = 100; at + 1 < pairs.size(); at += 5000) pairs.replace(at, 2, "~~");
   std::string late = marks;
   late[400 << 10] = '\x01';
   std::string lateControl = marks;
@@ -449,6 +461,9 @@ TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
       {kTextOption, lateControl, runForm(lateControl, 400 << 10, "~09~"),
        "with --option a late TAB is spelled out"},
       {kTextOption, marks, marks, "with --option, no control byte: unchanged"},
+      {kText, pairs, runForm(pairs, pairs.size(), ""), "pairs of marks would read as one"},
+      {kTextListForm, pairs, pairs, "the lists' form leaves them"},
+      {kTextListForm, late, runForm(late, 400 << 10, "~01~"), "the lists' form, a binary byte"},
   };
   for (const auto& c : kCases) {
     const std::string why = Joined(c.filter.Args) + ", " + c.why;
@@ -457,6 +472,44 @@ TEST_F(FilterTest, TextFormIsChosenOverTheWholeInput) {
     ExpectOutput(RunCli(Dir.Path(), c.filter.Args, c.input), c.out,
                  why + " (standard input from a file)");
     ExpectOutput(RunCliPiped(Dir.Path(), c.filter.Args, c.input), c.out, why + " (a pipe)");
+  }
+}
+
+// What "text" and "untext" cannot write before the end of their input waits in memory,
+// and past 16 MiB in a temporary file; so a pipe needs no temporary file unless it is long
+// and holds a "~" with no binary byte after it. Without a place for the file that case
+// fails with a message, and every other still works.
+TEST_F(FilterTest, HeldInputNeedsATemporaryFileOnlyWhenLong) {
+  const std::string noFolder = "TMPDIR=" + At("missing-folder").string();
+  const std::string shortPairs = Repeated("a ~~b~~ c\n", 100000);          // 1 MB
+  const std::string longPairs = Repeated("a ~~b~~ c\n", 1700000);          // 17 MB
+  const std::string longNotation = DataToLosslessText(BlockOf(longPairs), false);
+  const struct {
+    TFilter filter;
+    std::string input;
+    bool needsFile;
+    const char* why;
+  } kCases[] = {
+      {kText, shortPairs, false, "a short text held whole"},
+      {kUntext, DataToLosslessText(BlockOf(shortPairs), false), false, "its notation held whole"},
+      {kText, shortPairs + "\x01" + longPairs, false, "released at a binary byte"},
+      {kText, longPairs, true, "a long text held to its end"},
+      {kUntext, longNotation, true, "long notation held to its end"},
+      {kUntext, "~4G~" + longNotation, false, "notation wrong at its start: not held"},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = Joined(c.filter.Args) + ", " + c.why;
+    const TExpected expected = c.filter.Model(c.input);
+    ExpectRun(RunCliPiped(Dir.Path(), c.filter.Args, c.input, 1 << 20), expected, why);
+    const TCliResult noTemporary =
+        RunCliPiped(Dir.Path(), c.filter.Args, c.input, 1 << 20, {noFolder});
+    if (!c.needsFile) {
+      ExpectRun(noTemporary, expected, why + " (no temporary folder)");
+      continue;
+    }
+    EXPECT_EQ(noTemporary.Status, 1) << why;
+    EXPECT_NE(noTemporary.Err.find("missing-folder"), std::string::npos) << why << ": " << noTemporary.Err;
+    EXPECT_EQ(noTemporary.Err.find('\n'), noTemporary.Err.size() - 1) << noTemporary.Err;
   }
 }
 
@@ -470,10 +523,10 @@ TEST_F(FilterTest, IllFormedNotationComesBackUnchanged) {
   } kCases[] = {
       {"ab~414~cd", "an odd number of digits"},
       {"ab~4~", "one digit"},
-      {"ab~41", "a mark never closed, and no pair of marks before it"},
+      {"ab~41x", "a mark never closed, not digits after it"},
       {"~4G~", "a digit that is no hexadecimal digit"},
       {"~ 41~", "a blank between the marks"},
-      {"\x81~41~", "a \"~\" taken into a double-byte character leaves one unclosed"},
+      {"\x81~41~x", "a \"~\" taken into a double-byte character leaves one unclosed"},
       {longNotation + "~4G", "a mark at the end of a long text, then no digits"},
       {"~4G~" + longNotation, "the only defect at the start of a long text"},
   };
@@ -501,6 +554,10 @@ TEST_F(FilterTest, UntextSaysWhereNotationIsCutShort) {
     const char* why;
   } kCases[] = {
       {"~41~~", "A", "line 1, column 5", "a last mark never closed"},
+      {"A~0", "A", "line 1, column 2", "cut inside the first run"},
+      {"ab\n~", "ab\n", "line 2, column 1", "cut behind the first mark"},
+      {Filler(300 << 10, false) + "~4142", Filler(300 << 10, false) + "AB",
+       "line 1, column " + std::to_string((300 << 10) + 1), "cut inside the first run, late"},
       {"a~41~\r\nb~42434", "aA\r\nbBC", "line 2, column 2", "cut inside a pair, on the second line"},
       {longNotation + "~4", longBytes, longEnd, "the end of a long text"},
       {longNotation + "~", longBytes, longEnd, "a mark at the end of a long text"},
