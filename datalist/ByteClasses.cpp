@@ -7,18 +7,19 @@
 namespace karometto {
 namespace detail {
 
+std::array<uint8_t, 256> ByteClassTableFor(const TByteSet& Lead) {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    const auto b = static_cast<uint8_t>(v);
+    t[v] = (Lead.Contains(b) ? kClassLead : 0) | (TrailBytes.Contains(b) ? kClassTrail : 0) |
+           (NonTextBytes.Contains(b) || NonTextSingleBytes.Contains(b) ? kClassNonText : 0) |
+           (b == 0 ? kClassZero : 0) | (b < 0x20 ? kClassControl : 0);
+  }
+  return t;
+}
+
 const std::array<uint8_t, 256>& ByteClassTable() {
-  static const std::array<uint8_t, 256> table = [] {
-    std::array<uint8_t, 256> t{};
-    const TByteSet& lead = SystemLeadBytes();
-    for (int v = 0; v < 256; ++v) {
-      const auto b = static_cast<uint8_t>(v);
-      t[v] = (lead.Contains(b) ? kClassLead : 0) | (TrailBytes.Contains(b) ? kClassTrail : 0) |
-             (NonTextBytes.Contains(b) || NonTextSingleBytes.Contains(b) ? kClassNonText : 0) |
-             (b == 0 ? kClassZero : 0) | (b < 0x20 ? kClassControl : 0);
-    }
-    return t;
-  }();
+  static const std::array<uint8_t, 256> table = ByteClassTableFor(SystemLeadBytes());
   return table;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "datalist/ByteClasses.h"
+#include "datalist/ClassKernels.h"
 #include "datalist/RunConverter.h"
 
 namespace karometto::detail {
@@ -26,8 +27,10 @@ enum : uint8_t {
   kClassControl = 16, // below 0x20
 };
 
-// ByteClassTable() returns the class bits of every byte value (built at first use).
+// ByteClassTable() returns the class bits of every byte value (built at first use);
+// ByteClassTableFor() those of a code page with the lead bytes Lead.
 const std::array<uint8_t, 256>& ByteClassTable();
+std::array<uint8_t, 256> ByteClassTableFor(const TByteSet& Lead);
 
 inline constexpr int kGroupSize = 64;
 
@@ -42,7 +45,8 @@ struct TTypeMasks {
 class TByteTyper {
  public:
   // A typer of a run of its own; or one that goes on with the state that a piece-wise
-  // converter (RunConverter.h) carries from piece to piece, and leaves it there.
+  // converter (RunConverter.h) carries from piece to piece, and leaves it there. The
+  // typing kernel is the one the kernel table chooses when the typer is made.
   TByteTyper() : State(Own) {}
   explicit TByteTyper(TTypingState& Carried) : State(Carried) {}
   TByteTyper(const TByteTyper&) = delete;
@@ -55,6 +59,8 @@ class TByteTyper {
  private:
   TTypingState Own;
   TTypingState& State;
+  const TClassifier Classifier = ChooseClassifier();
+  const uint8_t* const Classes = ByteClassTable().data();
 };
 
 // TypeRun() types Data[0..Length) in groups and calls Each(masks, offset, count) for each

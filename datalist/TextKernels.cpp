@@ -198,6 +198,41 @@ __attribute__((target("bmi2,popcnt"))) char* RunFormBmi2(const uint8_t* d, uint6
 
 }  // namespace
 
+#if KAROMETTO_X86_KERNELS
+// SpreadMask32() gives 32 bytes: byte i is 0xFF where bit i of Mask is set, else 0.
+__attribute__((target("avx2"))) inline __m256i SpreadMask32(uint32_t Mask) {
+  // Byte i takes mask byte i / 8, then keeps its bit i % 8.
+  const __m256i which = _mm256_setr_epi64x(0, 0x0101010101010101, 0x0202020202020202, 0x0303030303030303);
+  const __m256i bits = _mm256_set1_epi64x(static_cast<int64_t>(0x8040201008040201));
+  const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(Mask)), which);
+  return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+}
+
+__attribute__((target("avx2"))) void CopyMaskedAvx2(const uint8_t* From, uint64_t Mask, int Count,
+                                                    char Fill, char* To) {
+  const __m256i fill = _mm256_set1_epi8(Fill);
+  int i = 0;
+  for (; i + 32 <= Count; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(From + i));
+    const __m256i chosen = SpreadMask32(static_cast<uint32_t>(Mask >> i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(To + i), _mm256_blendv_epi8(bytes, fill, chosen));
+  }
+  for (; i < Count; ++i) To[i] = (Mask >> i & 1) ? Fill : static_cast<char>(From[i]);
+}
+
+__attribute__((target("avx2"))) uint64_t ByteMaskAvx2(const uint8_t* Data, int Count, uint8_t Byte) {
+  const __m256i wanted = _mm256_set1_epi8(static_cast<char>(Byte));
+  uint64_t mask = 0;
+  int i = 0;
+  for (; i + 32 <= Count; i += 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + i));
+    mask |= uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, wanted)))} << i;
+  }
+  for (; i < Count; ++i) mask |= uint64_t{Data[i] == Byte} << i;
+  return mask;
+}
+#endif
+
 char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
                    char* To) {
 #if KAROMETTO_X86_KERNELS

@@ -85,12 +85,18 @@ inline __m128i SpreadMask(uint64_t Mask) {
 }
 #endif
 
+// The 32-byte forms of CopyMasked() and ByteMask() (TextKernels.cpp), for Count >= 32.
+void CopyMaskedAvx2(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To);
+uint64_t ByteMaskAvx2(const uint8_t* Data, int Count, uint8_t Byte);
+
 // CopyMasked() copies Count bytes, writing Fill in place of each byte whose bit is set in
 // Mask (bit i for byte i).
 inline void CopyMasked(const uint8_t* From, uint64_t Mask, int Count, char Fill, char* To) {
   int i = 0;
 #if KAROMETTO_X86_KERNELS
-  const int vectorEnd = Kernels().Masks == TKernelPath::Portable ? 0 : Count;
+  const TKernelPath path = Kernels().Masks;
+  if (path == TKernelPath::Avx2 && Count >= 32) return CopyMaskedAvx2(From, Mask, Count, Fill, To);
+  const int vectorEnd = path == TKernelPath::Portable ? 0 : Count;
   const __m128i fill = _mm_set1_epi8(Fill);
   for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i chosen = SpreadMask(Mask >> i);
@@ -119,8 +125,10 @@ inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
   uint64_t mask = 0;
   int i = 0;
 #if KAROMETTO_X86_KERNELS
+  const TKernelPath path = Kernels().Masks;
+  if (path == TKernelPath::Avx2 && Count >= 32) return ByteMaskAvx2(Data, Count, Byte);
   const __m128i wanted = _mm_set1_epi8(static_cast<char>(Byte));
-  const int vectorEnd = Kernels().Masks == TKernelPath::Portable ? 0 : Count;
+  const int vectorEnd = path == TKernelPath::Portable ? 0 : Count;
   for (; i + 16 <= vectorEnd; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + i));
     mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))

@@ -83,7 +83,7 @@ TKernelTable ChooseKernels(const TProcessor& Processor, TKernelLevel Level) {
   if (Level == TKernelLevel::Portable || !Processor.Sse2) return t;
   t.Typing = t.Masks = t.Search = TKernelPath::Sse2;
   if (Level == TKernelLevel::Sse2) return t;
-  if (Processor.Avx2) t.Typing = t.Search = TKernelPath::Avx2;
+  if (Processor.Avx2) t.Typing = t.Masks = t.Search = TKernelPath::Avx2;
   if (Processor.Sse42) t.Crc32c = TKernelPath::Sse42;
   // The byte shuffle packs bytes as fast as pext where pext is fast, and serves every
   // processor that has it; pext only stands in where the shuffle is missing.

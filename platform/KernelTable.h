@@ -49,7 +49,7 @@ inline constexpr const char* kLevelNames[] = {"portable", "sse2", "avx2", "best"
 // The table: one path per kernel. Eight bytes, so that it is read and replaced whole.
 struct alignas(8) TKernelTable {
   TKernelPath Typing = TKernelPath::Portable;    // byte classes of 64 bytes (ByteTyper.cpp)
-  TKernelPath Masks = TKernelPath::Portable;     // masked copies and byte masks (TextOutput.h)
+  TKernelPath Masks = TKernelPath::Portable;     // masked copies, byte masks (TextOutput.h)
   TKernelPath RunForm = TKernelPath::Portable;   // the binary notation's runs (TextKernels.cpp)
   TKernelPath Compress = TKernelPath::Portable;  // packing kept bytes together (TextKernels.cpp)
   TKernelPath Search = TKernelPath::Portable;    // the pattern search (ByteSearch.cpp)
@@ -148,7 +148,7 @@ void ForEachKernelTable(F&& Run) {
 }
 
 // DescribeKernels() names the path of every entry:
-//   "typing avx2, masks sse2, run form ssse3, compress ssse3, search avx2, crc32c sse4.2"
+//   "typing avx2, masks avx2, run form ssse3, compress ssse3, search avx2, crc32c sse4.2"
 std::string DescribeKernels(const TKernelTable& Table);
 
 // DescribeProcessor() names the make and family: "AMD family 17h", "Intel family 6h",
