@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
+#include "platform/FileIo.h"
 #include "platform/FileStream.h"
 #include "platform/TemporaryFile.h"
 
@@ -52,14 +53,9 @@ void TInput::Select(uint64_t Skip, uint64_t Bytes) {
 size_t TInput::Read(uint8_t* Buffer, size_t Size) {
   Size = static_cast<size_t>(std::min<uint64_t>(Size, Left));
   if (Size == 0) return 0;
-  for (;;) {
-    const ssize_t got = ::read(Fd, Buffer, Size);
-    if (got >= 0) {
-      Left -= static_cast<uint64_t>(got);
-      return static_cast<size_t>(got);
-    }
-    if (errno != EINTR) throw EReadError("Cannot read", FName, errno);
-  }
+  const size_t got = ReadSome(Fd, Buffer, Size, FName, "Cannot read");
+  Left -= got;
+  return got;
 }
 
 bool TInput::Rewind() {
@@ -96,20 +92,9 @@ TOutput::~TOutput() {
 }
 
 void TOutput::Flush() {
-  const char* at = Pending.data();
-  size_t left = Pending.size();
-  while (left > 0) {
-    const ssize_t put = ::write(STDOUT_FILENO, at, left);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      Pending.clear();
-      throw EWriteError("Cannot write", "standard output", error);
-    }
-    at += put;
-    left -= static_cast<size_t>(put);
-  }
-  Pending.clear();
+  std::string pending;
+  pending.swap(Pending);  // gone also when the write fails
+  WriteAll(STDOUT_FILENO, pending.data(), pending.size(), "standard output", "Cannot write");
   FlushSize = kFlushSize;
 }
 

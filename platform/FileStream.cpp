@@ -1,58 +1,43 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 
 #include "platform/Exceptions.h"
+#include "platform/FileIo.h"
 
 namespace karometto {
-namespace {
-
-// The largest piece handed to one read() or write() call.
-constexpr int64_t kMaxIoPiece = int64_t{1} << 30;
-
-}  // namespace
 
 int OpenForReading(const std::filesystem::path& FileName) {
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw EFOpenError("Cannot open file", FileName, errno);
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
+  TFile file(::open(FileName.c_str(), O_RDONLY | O_CLOEXEC), FileName);
+  if (!file.IsOpen()) throw EFOpenError("Cannot open file", FileName, errno);
+  if (S_ISDIR(StatOf(file.Descriptor(), FileName).st_mode))
     throw EFOpenError("Cannot open file", FileName, EISDIR);
-  }
-  return fd;
+  return file.Release();
 }
 
 TFileStream::TFileStream(const std::filesystem::path& FileName, TFileMode Mode)
     : Path(FileName) {
+  TFile file;
   if (Mode == TFileMode::OpenRead) {
-    Fd = OpenForReading(Path);
-    if (::flock(Fd, LOCK_SH | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(Fd);
-      throw EFOpenError("Cannot open file", Path, error);
-    }
+    file = TFile(OpenForReading(Path), Path);
+    if (!TryLock(file.Descriptor(), false, Path)) throw EFOpenError("Cannot open file", Path, EWOULDBLOCK);
   } else {
-    Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (Fd < 0) throw EFCreateError("Cannot create file", Path, errno);
-    if (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(Fd);
-      throw EFCreateError("Cannot create file", Path, error);
-    }
+    file = TFile(::open(Path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), Path);
+    if (!file.IsOpen()) throw EFCreateError("Cannot create file", Path, errno);
+    if (!TryLock(file.Descriptor(), true, Path)) throw EFCreateError("Cannot create file", Path, EWOULDBLOCK);
     // Emptied only once the lock is held, so that a reader is never cut short.
-    if (::ftruncate(Fd, 0) != 0) {
-      const int error = errno;
-      ::close(Fd);
-      throw EFCreateError("Cannot create file", Path, error);
+    try {
+      Truncate(file.Descriptor(), 0, Path);
+    } catch (const EWriteError& Error) {
+      throw EFCreateError("Cannot create file", Path, Error.ErrorCode());
     }
   }
+  Fd = file.Release();
 }
 
 TFileStream::TFileStream(int Descriptor, std::filesystem::path FileName)
@@ -63,33 +48,12 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {
-  auto* out = static_cast<char*>(Buffer);
-  int64_t done = 0;
-  while (done < Count) {
-    const ssize_t got = ::read(Fd, out + done, std::min(Count - done, kMaxIoPiece));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw EReadError("Cannot read file", Path, errno);
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  return done;
+  return static_cast<int64_t>(ReadUpTo(Fd, Buffer, static_cast<size_t>(std::max<int64_t>(Count, 0)), Path));
 }
 
 int64_t TFileStream::Write(const void* Buffer, int64_t Count) {
-  const auto* in = static_cast<const char*>(Buffer);
-  int64_t done = 0;
-  while (done < Count) {
-    const ssize_t put = ::write(Fd, in + done, std::min(Count - done, kMaxIoPiece));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      throw EWriteError("Cannot write file", Path, errno);
-    }
-    if (put == 0) break;
-    done += put;
-  }
-  return done;
+  WriteAll(Fd, Buffer, static_cast<size_t>(std::max<int64_t>(Count, 0)), Path);
+  return std::max<int64_t>(Count, 0);
 }
 
 int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
@@ -101,15 +65,8 @@ int64_t TFileStream::Seek(int64_t Offset, TSeekOrigin Origin) {
   return position;
 }
 
-int64_t TFileStream::Size() {
-  struct stat info {};
-  if (::fstat(Fd, &info) != 0)
-    throw EStreamError("Cannot read the size of file", Path, errno);
-  return info.st_size;
-}
+int64_t TFileStream::Size() { return StatOf(Fd, Path).st_size; }
 
-void TFileStream::Flush() {
-  if (::fsync(Fd) != 0) throw EWriteError("Cannot write file", Path, errno);
-}
+void TFileStream::Flush() { SyncFile(Fd, Path); }
 
 }  // namespace karometto
