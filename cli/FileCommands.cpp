@@ -14,7 +14,8 @@
 //           (--raw, a pipe, a file) it is the view's bytes alone, so text and dump views
 //           feed untext and undump unchanged.
 //   add     the index of the new block, then LF. Without --comment the comment is empty.
-//   export  the bytes of the block when OUT is "-"; otherwise, like rm and import, nothing.
+//   export  the bytes of the block when OUT is "-" or /dev/stdout; otherwise, like rm and
+//           import, nothing. An OUT that is a FIFO or a device is written in place.
 //
 // import cuts with the list's own import: blocks of N bytes (N a multiple of 1024 from
 // 1024 to 262144, the only lengths it takes), the last one shorter; a block takes one
@@ -228,7 +229,7 @@ void RunAdd(const TArguments& Args, TOutput& Out) {
   const std::string* at = Args.Value("--at");
   const int32_t wanted = at != nullptr ? ParseInteger(*at, "--at") : -1;
   const std::string comment = CommentOf(Args);
-  const auto file = OpenDataFileForEdit(Args.Positionals[0], true);
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], true, WaitOf(Args));
   const int32_t count = file->Image().Count();
   const int32_t index = at != nullptr ? wanted : count;
   // Checked before the input is read, so a wrong index does not wait for a terminal.
@@ -241,7 +242,7 @@ void RunAdd(const TArguments& Args, TOutput& Out) {
 
 void RunRm(const TArguments& Args, TOutput&) {
   const int32_t index = ParseIndex(Args, 1);
-  const auto file = OpenDataFileForEdit(Args.Positionals[0], false);
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], false, WaitOf(Args));
   CheckBlockIndex(*file, index);
   SaveDataFile(*file, RemoveSplice(index));
 }
@@ -251,7 +252,8 @@ void RunExport(const TArguments& Args, TOutput& Out) {
   const auto file = OpenDataFile(Args.Positionals[0]);
   CheckBlockIndex(*file, index);
   const std::string& output = Args.Positionals[2];
-  if (output == "-") {
+  // Standard output by name goes where the shell sent it, appending as it appends.
+  if (output == "-" || output == "/dev/stdout") {
     WriteBlock(*file, index, Out);
     return;
   }
@@ -264,7 +266,7 @@ void RunExport(const TArguments& Args, TOutput& Out) {
 
 void RunImport(const TArguments& Args, TOutput&) {
   const int32_t length = ChunkOf(Args);
-  const auto file = OpenDataFileForEdit(Args.Positionals[0], true);
+  const auto file = OpenDataFileForEdit(Args.Positionals[0], true, WaitOf(Args));
   TInput input(Args.Positionals[1]);
   const std::unique_ptr<TStream> bytes = input.Stream();
   SaveDataFile(*file, ImportSplice(file->Image().Count(), *bytes, length));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "cli/DataFileAccess.h"
 #include "cli/Terminal.h"
 #include "platform/CodePageText.h"
 #include "platform/Kernels.h"
@@ -46,9 +47,12 @@ constexpr TOption kViewOptions[] = {
     kRaw, kUtf8};
 constexpr TOption kAddOptions[] = {
     {"--comment", 'c', "TEXT", "the block's comment (default: none)"},
-    {"--at", 'a', "INDEX", "put the block before block INDEX (default: at the end)"}};
+    {"--at", 'a', "INDEX", "put the block before block INDEX (default: at the end)"},
+    kWaitOption};
+constexpr TOption kRmOptions[] = {kWaitOption};
 constexpr TOption kImportOptions[] = {
-    {"--chunk", 'c', "N", "the length of the blocks: a multiple of 1024, at most 262144"}};
+    {"--chunk", 'c', "N", "the length of the blocks: a multiple of 1024, at most 262144"},
+    kWaitOption};
 constexpr TOption kFindOptions[] = {
     {"--count", 'c', nullptr, "write the number of matches instead"},
     {"--first", 'f', nullptr, "stop at the first match"},
@@ -92,11 +96,11 @@ constexpr TCommand kCommands[] = {
     {"add", "[OPTION]... FILE [INPUT]",
      "add the input as a block and print its index; FILE is created when missing",
      kAddOptions, 1, 2, RunAdd},
-    {"rm", "FILE INDEX", "remove a block", {}, 2, 2, RunRm},
+    {"rm", "[OPTION]... FILE INDEX", "remove a block", kRmOptions, 2, 2, RunRm},
     {"export", "FILE INDEX OUT",
      "write the bytes of a block to the file OUT, or to standard output when OUT is \"-\"",
      {}, 3, 3, RunExport},
-    {"import", "--chunk N FILE INPUT",
+    {"import", "--chunk N [OPTION]... FILE INPUT",
      "add the input cut into blocks of N bytes, block k commented \"k\"; a block keeps a\n"
      "CR with the next byte and a character whole; INPUT - is standard input",
      kImportOptions, 2, 2, RunImport},

@@ -17,13 +17,14 @@ _karometto_cli() {
     ls) flags+=" --raw --utf8" ;;
     view) valued="--mode -m" flags+=" --list-form --raw --utf8" ;;
     find) flags+=" --count --first --comment" ;;
-    add) valued="--comment -c --at -a" ;;
-    import) valued="--chunk -c" ;;
+    add) valued="--comment -c --at -a --wait -w" ;;
+    rm) valued="--wait -w" ;;
+    import) valued="--chunk -c --wait -w" ;;
     help)
       ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
       return
       ;;
-    cat | rm | export) ;;
+    cat | export) ;;
     *) return ;;
   esac
   if [[ " $valued " == *" $prev "* ]]; then

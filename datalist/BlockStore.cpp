@@ -83,6 +83,29 @@ void TBlockStore::Insert(int32_t Index, const uint8_t* Data, int32_t Size) {
   for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
 }
 
+void TBlockStore::InsertFilled(int32_t Index, int32_t Size, const std::function<void(uint8_t* Into)>& Fill) {
+  CheckRoom(Size);
+  const int32_t n = Size > 0 ? Size : 0;
+  FOffsets = Resize(FOffsets, static_cast<size_t>(FCount) + 2);  // a spare entry, as in Insert
+  FData = Resize(FData, static_cast<size_t>(FSize) + n + 2);
+  const int32_t at = FOffsets[Index];
+  std::memmove(FData + at + n, FData + at, static_cast<size_t>(FSize - at));
+  try {
+    Fill(FData + at);
+  } catch (...) {
+    std::memmove(FData + at, FData + at + n, static_cast<size_t>(FSize - at));
+    FData[FSize] = 0;
+    FData[FSize + 1] = 0;
+    if (void* p = std::realloc(FData, static_cast<size_t>(FSize) + 2)) FData = static_cast<uint8_t*>(p);
+    throw;
+  }
+  FData[FSize + n] = 0;
+  FData[FSize + n + 1] = 0;
+  ++FCount;
+  FSize += n;
+  for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
+}
+
 void TBlockStore::Delete(int32_t Index) { Remove({&Index, 1}); }
 
 void TBlockStore::Clear() {

@@ -74,6 +74,32 @@ void TInfoList::InsertData(int32_t Index, const TInfoBlock& Block) {
   DoChanged();
 }
 
+int32_t TInfoList::InsertFilled(int32_t Index, int32_t Size, const std::string& Comment,
+                                const std::function<void(uint8_t* Into)>& Fill) {
+  CheckRange(Index, 0, Count());
+  if (Size < 0) RaiseDataSizeError(Size);
+  Store.CheckRoom(Size);
+  FComments->Storage().CheckRoom(static_cast<int64_t>(Comment.size()));
+  DoChange();
+  FComments->Insert(Index, Comment);
+  try {
+    Store.InsertFilled(Index, Size, Fill);
+  } catch (...) {
+    FComments->Delete(Index);
+    throw;
+  }
+  int32_t equal = -1;
+  for (int32_t i = 0; !FAllowOverlapping && equal < 0 && i < Count(); ++i)
+    if (i != Index && Store.Equal(i, Index)) equal = i;
+  if (equal >= 0) {
+    Store.Delete(Index);
+    FComments->Delete(Index);
+    if (equal > Index) --equal;
+  }
+  DoChanged();
+  return equal;
+}
+
 void TInfoList::Delete(int32_t Index) {
   CheckRange(Index, 0, Count() - 1);
   DoChange();

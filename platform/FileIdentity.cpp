@@ -11,13 +11,32 @@
 namespace karometto {
 namespace {
 
+int64_t Nanoseconds(const struct timespec& Time) {
+  return static_cast<int64_t>(Time.tv_sec) * 1000000000 + Time.tv_nsec;
+}
+
 TFileIdentity FromStat(const struct stat& Info) {
-  return {true, static_cast<uint64_t>(Info.st_dev), static_cast<uint64_t>(Info.st_ino),
-          static_cast<int64_t>(Info.st_size),
-          static_cast<int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
+  TFileIdentity identity;
+  identity.Exists = true;
+  identity.Device = static_cast<uint64_t>(Info.st_dev);
+  identity.Inode = static_cast<uint64_t>(Info.st_ino);
+  identity.Size = static_cast<int64_t>(Info.st_size);
+  identity.ModifiedNs = Nanoseconds(Info.st_mtim);
+  return identity;
 }
 
 }  // namespace
+
+bool SameFile(const TFileIdentity& A, const TFileIdentity& B) {
+  if (!A.Exists || !B.Exists) return A.Exists == B.Exists;
+  return A.Device == B.Device && A.Inode == B.Inode && A.Size == B.Size &&
+         A.ModifiedNs == B.ModifiedNs;
+}
+
+bool SameContent(const TFileIdentity& A, const TFileIdentity& B) {
+  if (!A.Exists || !B.Exists) return A.Exists == B.Exists;
+  return A.Size == B.Size && A.CrcKnown && B.CrcKnown && A.Crc == B.Crc;
+}
 
 TFileIdentity IdentityOf(const std::filesystem::path& FileName) {
   struct stat info {};

@@ -4,8 +4,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -469,27 +472,39 @@ TEST_F(FileCommandTest, LargeEditsGiveWhatTheListGives) {
   EXPECT_EQ(Run({"export", "@list.dat", "0", "-"}).Out.size(), added.size());
 }
 
-// The three edits, of list.dat with input.bin.
+// The three edits, of list.dat with input.bin, waiting a tenth of a second for the lock.
 const std::vector<std::vector<std::string>> kEditsOfListDat = {
-    {"add", "@list.dat", "@input.bin"},
-    {"rm", "@list.dat", "0"},
-    {"import", "-c", "1024", "@list.dat", "@input.bin"}};
+    {"add", "-w", "0.1", "@list.dat", "@input.bin"},
+    {"rm", "--wait=0.1", "@list.dat", "0"},
+    {"import", "-c", "1024", "--wait", "0.1", "@list.dat", "@input.bin"}};
 
-// Another program that reads the file keeps it from being replaced: an edit fails and
-// leaves it as it is.
+// Another program that reads the file keeps it from being replaced: an edit waits for it
+// as long as it is told, then fails and leaves the file as it is.
 TEST_F(FileCommandTest, AFileInUseIsNotEdited) {
   WriteDataFile(At("list.dat"), kTwoBlocks);
   WriteFile(At("input.bin"), "input");
   const std::string before = ReadFile(At("list.dat"));
-  TFileStream reader(At("list.dat"), TFileMode::OpenRead);
+  auto reader = std::make_unique<TFileStream>(At("list.dat"), TFileMode::OpenRead);
   for (const std::vector<std::string>& args : kEditsOfListDat) {
     const TCliResult result = Run(args);
     EXPECT_EQ(result.Status, 1) << args[0];
     ExpectOneLineError(result, args[0]);
-    EXPECT_NE(result.Err.find("in use by another process"), std::string::npos) << result.Err;
+    EXPECT_NE(result.Err.find("\"" + At("list.dat").string() + "\": it is in use by a reader"),
+              std::string::npos)
+        << result.Err;
     EXPECT_EQ(ReadFile(At("list.dat")), before) << args[0];
   }
   EXPECT_EQ(Run({"ls", "@list.dat"}).Status, 0) << "readers read on";
+  // A reader that lets go within the wait lets the edit through.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    reader.reset();
+  });
+  const TCliResult waited = Run({"rm", "--wait", "30", "@list.dat", "0"});
+  release.join();
+  EXPECT_EQ(waited.Status, 0) << waited.Err;
+  EXPECT_EQ(ReadDataFile(At("list.dat")).size(), 1u);
+  EXPECT_EQ(Run({"rm", "-w", "soon", "@list.dat", "0"}).Status, 2) << "a wait that is no number";
 }
 
 // A window holds the file (a TDataFile opened for editing in this process, which the tool
@@ -516,7 +531,7 @@ TEST_F(FileCommandTest, AFileAWindowEditsIsReadWithItsEditsAndNotChanged) {
     const TCliResult result = Run(args);
     EXPECT_EQ(result.Status, 1) << args[0];
     ExpectOneLineError(result, args[0]);
-    EXPECT_NE(result.Err.find("\"" + At("list.dat").string() +
+    EXPECT_NE(result.Err.find("Cannot change file \"" + At("list.dat").string() +
                               "\": it is being edited by another program (process " +
                               std::to_string(::getpid()) + ")"),
               std::string::npos)

@@ -3,6 +3,7 @@
 // would otherwise be overwritten.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "infolist/EditScript.h"
 #include "infolist/InfoList.h"
 #include "infolist/InfoListTestSupport.h"
+#include "platform/Crc32c.h"
 #include "platform/Exceptions.h"
 #include "support/TempDir.h"
 
@@ -32,6 +34,15 @@ using testing::TEntries;
 using testing::TTempDir;
 using testing::WriteFile;
 namespace fs = std::filesystem;
+
+// ContentOf() is the identity of a file with its content's CRC, as a save knows it.
+TFileIdentity ContentOf(const fs::path& File) {
+  TFileIdentity identity = IdentityOf(File);
+  const std::string bytes = ReadFile(File);
+  identity.Crc = Crc32c(0, bytes.data(), bytes.size());
+  identity.CrcKnown = true;
+  return identity;
+}
 
 // The edits of one session of a program, made through a data file and kept in a model.
 struct TSession {
@@ -186,10 +197,9 @@ TEST(DataFile, AJournalAlreadyInTheFileIsNotReplayedTwice) {
   // the journal still holds the edits, followed by the saved record.
   WriteFile(journal, before);
   {
-    auto old = TEditJournal::Create(journal);
-    const TJournalContents contents = old->Read();
-    old->Resume(contents.Base, contents.End);
-    old->AppendSaved(IdentityOf(file));
+    auto old = TEditJournal::Open(journal);
+    old->ContinueAt(old->Scan({}).End);
+    old->AppendSaved(ContentOf(file));
   }
   TSession next(file);
   const TOpenReport report = next.Data.Open(TDataFileAccess::Read);
@@ -288,20 +298,51 @@ TEST(DataFile, ADamagedFileIsLoadedAsFarAsItGoesAndKeptOnce) {
   EXPECT_EQ(ReadFile(dir / "Ormel.dat.bak"), "an older copy");
 }
 
-TEST(DataFile, WithoutAJournalEditsStillGoToTheFileAtSave) {
-  TTempDir dir;
-  const fs::path file = dir / "Ormel.dat";
-  fs::create_directory(dir / "Ormel.dat.journal");  // a journal that cannot be made
-  TSession session(file);
-  const TOpenReport report = session.Data.Open(TDataFileAccess::Edit);
-  EXPECT_NE(report.JournalError.find("Ormel.dat.journal"), std::string::npos) << report.JournalError;
-  EXPECT_FALSE(session.Data.Journalled());
-  EXPECT_TRUE(session.Data.Editable());
-  session.Data.Insert(0, "abc", "");
-  session.Data.Save();
-  TInfoList loaded;
-  loaded.LoadFromFile(file);
-  EXPECT_EQ(loaded.Count(), 1);
+// Something at the journal's name that is no journal of the user's: a link to another file
+// (whose bytes an edit would otherwise overwrite), a FIFO (which would hang every opener), a
+// folder, or a second name of a file. Nothing is written to it or through it; the data file
+// is opened for reading only, saying why, and the tool's lock is refused.
+TEST(DataFile, WhatIsNoJournalOfTheUsersAtItsNameIsNeitherWrittenNorFollowed) {
+  const struct {
+    const char* why;
+    void (*make)(const fs::path& Journal, const fs::path& Victim);
+  } kCases[] = {
+      {"a link to another file", [](const fs::path& J, const fs::path& V) { fs::create_symlink(V, J); }},
+      {"a link to nowhere", [](const fs::path& J, const fs::path& V) { fs::create_symlink(V.string() + ".none", J); }},
+      {"a FIFO", [](const fs::path& J, const fs::path&) { ASSERT_EQ(::mkfifo(J.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& J, const fs::path&) { fs::create_directory(J); }},
+      {"a second name of another file", [](const fs::path& J, const fs::path& V) { fs::create_hard_link(V, J); }},
+  };
+  for (const auto& c : kCases) {
+    TTempDir dir;
+    const fs::path file = dir / "Ormel.dat";
+    const fs::path journal = dir / "Ormel.dat.journal";
+    const std::string victim(3893, 'v');
+    WriteFile(dir / "victim.txt", victim);
+    TInfoList stored;
+    stored.Add("stored", "");
+    stored.SaveToFile(file);
+    c.make(journal, dir / "victim.txt");
+
+    TSession session(file);
+    const TOpenReport report = session.Data.Open(TDataFileAccess::Edit);
+    EXPECT_FALSE(session.Data.Editable()) << c.why;
+    EXPECT_NE(report.ReadOnlyReason.find("Ormel.dat.journal"), std::string::npos) << c.why << ": " << report.ReadOnlyReason;
+    EXPECT_EQ(Entries(session.List), (TEntries{{"stored", ""}})) << c.why;
+    EXPECT_THROW(session.Data.Insert(0, "x", ""), EFCreateError) << c.why;
+    try {
+      TDataFileLock lock(file);
+      ADD_FAILURE() << c.why << ": the tool's lock was taken";
+    } catch (const EFCreateError& e) {
+      EXPECT_NE(std::string(e.what()).find("Ormel.dat.journal"), std::string::npos) << c.why << ": " << e.what();
+    }
+    TSession reader(file);
+    const TOpenReport read = reader.Data.Open(TDataFileAccess::Read);
+    EXPECT_EQ(reader.List.Count(), 1) << c.why;
+    EXPECT_FALSE(read.JournalProblem.empty()) << c.why << ": a reader says what it left";
+    EXPECT_EQ(ReadFile(dir / "victim.txt"), victim) << c.why;
+    EXPECT_EQ(ImageOf(stored), ReadFile(file)) << c.why;
+  }
 }
 
 TEST(DataFile, ReadingAppliesALeftJournalButWritesNothing) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +47,13 @@ class TBlockStore {
   // Count). Data may point into this store's own buffer. Raises std::bad_alloc (store
   // unchanged) or ERangeError as CheckRoom().
   void Insert(int32_t Index, const uint8_t* Data, int32_t Size);
+
+  // InsertFilled() makes room for a block of Size bytes before block Index (0 <= Index <=
+  // Count), growing the buffer once, and lets Fill write the block's bytes into their place
+  // (Fill gets it): a large block read from a file is never held twice. What Fill raises
+  // takes the room away again, the store as it was. Raises std::bad_alloc (store unchanged)
+  // or ERangeError as CheckRoom().
+  void InsertFilled(int32_t Index, int32_t Size, const std::function<void(uint8_t* Into)>& Fill);
 
   // Delete() removes block Index (0 <= Index < Count).
   void Delete(int32_t Index);

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,6 +88,15 @@ class TInfoList : public TBlockList<TInfoList, TInfoBlock, TComponent, const std
   // ReplaceData(): with AllowOverlapping off, data equal to block Index's own changes only
   // its comment, data equal to another block's changes nothing.
   void ReplaceData(int32_t Index, const TInfoBlock& Block);
+  // InsertFilled() inserts before block Index a block of Size bytes that Fill writes straight
+  // into their place in the list's buffer, which grows once, with Comment: a large block
+  // read from a file or a journal is never held twice. Raises ERangeError as InsertData()
+  // before anything changes. With AllowOverlapping off, a block equal to another one is
+  // known only once its bytes are in: it goes again, and the other's index is returned;
+  // -1 when the block was added. What Fill raises leaves the list as it was. One pair of
+  // events, also for a block refused as a duplicate (none when Fill raises).
+  int32_t InsertFilled(int32_t Index, int32_t Size, const std::string& Comment,
+                       const std::function<void(uint8_t* Into)>& Fill);
   // SetComment() replaces the comment of block Index; fires no event.
   void SetComment(int32_t Index, const std::string& Comment);
 
