@@ -6,6 +6,7 @@
 
 #include "Messages.h"
 #include "PictureLoader.h"
+#include "datalist/ByteForms.h"
 #include "platform/Exceptions.h"
 
 namespace karometto {
@@ -93,6 +94,27 @@ QString ConvertText(const EConvertError& Error) {
          QStringLiteral(" では書き表せないため、データにできません。");
 }
 
+// The readers stop at the first byte that is wrong, and every byte before it is ASCII:
+// the byte's place in the text's UTF-8 is its place among the characters.
+QString FormText(const EFormError& Error) {
+  const QString form = Error.Form() == TByteForm::HexPairs ? QStringLiteral("16 進数 (61 62 00)")
+                                                           : QStringLiteral("Base64");
+  QString where;
+  if (Error.Byte() < 0) {
+    where = QStringLiteral("テキストが途中で終わっています。");
+  } else {
+    const int byte = Error.Byte();
+    const QString shown = byte >= 0x80 ? QStringLiteral("ASCII 以外の文字")
+                          : byte > 0x20 && byte < 0x7F
+                              ? QStringLiteral("「") + QChar(byte) + QStringLiteral("」")
+                              : QStringLiteral("U+%1").arg(byte, 4, 16, QLatin1Char('0')).toUpper();
+    where = QString::number(Error.Position() + 1) + QStringLiteral(" 文字目の ") + shown +
+            QStringLiteral(" が読めません。");
+  }
+  return QStringLiteral("テキストを ") + form + QStringLiteral(" として読めないため、データにできません: ") +
+         where;
+}
+
 QString PictureKindText(const std::string& Extension) {
   if (Extension == ".bmp") return QStringLiteral("ビットマップ");
   if (Extension == ".ico") return QStringLiteral("アイコン");
@@ -119,6 +141,8 @@ QString ErrorText(const std::exception_ptr& Error) {
     return StreamText(e);
   } catch (const ERangeError& e) {
     return RangeText(e);
+  } catch (const EFormError& e) {
+    return FormText(e);
   } catch (const EConvertError& e) {
     return ConvertText(e);
   } catch (const EPictureError& e) {
@@ -130,6 +154,16 @@ QString ErrorText(const std::exception_ptr& Error) {
   } catch (...) {
     return QStringLiteral("原因のわからないエラーが起きました。");
   }
+}
+
+QString ReasonText(const std::exception_ptr& Error) {
+  try {
+    std::rethrow_exception(Error);
+  } catch (const EStreamError& e) {
+    if (e.ErrorCode() != 0) return SystemReasonText(e.ErrorCode());
+  } catch (...) {
+  }
+  return ErrorText(Error);
 }
 
 }  // namespace karometto

@@ -15,4 +15,8 @@ namespace karometto {
 //     == "ファイル\r\n\r\n/a/b\r\n\r\nを開けません: ファイルまたはフォルダーがありません。"
 QString ErrorText(const std::exception_ptr& Error);
 
+// ReasonText() words Error short, for a list that names the file itself: a file error by
+// its system reason alone ("フォルダーです"), another error as ErrorText() does.
+QString ReasonText(const std::exception_ptr& Error);
+
 }  // namespace karometto

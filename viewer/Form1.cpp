@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "BlockDrag.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "ErrorText.h"
@@ -73,7 +74,10 @@ TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Paren
 }
 
 // The data file goes first: it releases the lock and the journal of the list it keeps.
-TForm1::~TForm1() { FData.reset(); }
+TForm1::~TForm1() {
+  FData.reset();
+  FBlockFiles.reset();
+}
 
 const std::filesystem::path& TForm1::DataFile() const { return FData->FileName(); }
 
@@ -151,6 +155,13 @@ void TForm1::CreateControls() {
 
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
+  // Drops anywhere on the window insert blocks: no field takes them as typed text.
+  setAcceptDrops(true);
+  for (QWidget* field : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
+                         static_cast<QWidget*>(Edit3), static_cast<QWidget*>(RichEdit1)})
+    field->setAcceptDrops(false);
+  RichEdit1->installEventFilter(this);
+  RichEdit1->viewport()->installEventFilter(this);
   auto run = [this](void (TForm1::*Handler)()) {
     return [this, Handler] { RunCommand([this, Handler] { (this->*Handler)(); }); };
   };
@@ -192,6 +203,10 @@ void TForm1::CreateCommands() {
     connect(action, &QAction::changed, button,
             [button, action] { button->setEnabled(action->isEnabled()); });
   }
+  BeginCommandGroup();
+  CreateClipboardCommands();
+  BeginCommandGroup();
+  CreateIndexCommands();
 }
 
 QAction* TForm1::AddCommand(const char* Name, const QString& Caption,
@@ -217,7 +232,11 @@ void TForm1::UpdateCommands() {
 QMenu* TForm1::ContextMenu(QWidget* Over) {
   QMenu* menu = Over == RichEdit1 ? RichEdit1->createStandardContextMenu() : new QMenu(this);
   if (!menu->isEmpty()) menu->addSeparator();
-  for (const TCommand& command : FCommands) menu->addAction(command.Action);
+  for (size_t i = 0; i < FCommands.size(); ++i) {
+    if (i > 0 && std::find(FGroupStarts.begin(), FGroupStarts.end(), i) != FGroupStarts.end())
+      menu->addSeparator();
+    menu->addAction(FCommands[i].Action);
+  }
   return menu;
 }
 
@@ -283,6 +302,12 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == RichEdit1->viewport() && FilterViewBoxDrag(Event)) return true;
+  // Ctrl+C in the view box copies its selection; without one, the current block.
+  if (Watched == RichEdit1 && Event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy) &&
+      !RichEdit1->textCursor().hasSelection())
+    return true;
   if (Event->type() == QEvent::KeyPress && (Watched == Edit1 || Watched == Edit2)) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

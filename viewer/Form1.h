@@ -7,7 +7,9 @@
 // Commands are QActions (AddCommand()): each has a caption, its shortcuts and a place in
 // the context menu of the window and of RichEdit1, runs under the error guard, and is
 // offered only where it can act (a command that edits the list, not while the data file
-// is only read). The push buttons "削除", "ファイル" and "保存" trigger their actions.
+// is only read). The push buttons "削除", "ファイル" and "保存" trigger their actions. The
+// clipboard (ClipboardCommands.cpp), drops on the window and drags out of the view box
+// (DragAndDrop.cpp) and the keys that move the index (IndexCommands.cpp) are commands too.
 //
 // The list lives in a data file (DataFile.h): loaded when the window is first shown, every
 // edit recorded in the file's journal before its handler reports it, saved when the window
@@ -15,6 +17,7 @@
 // the file held by another program shows it for reading only, and saves nothing.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -23,11 +26,15 @@
 #include <memory>
 #include <vector>
 
+#include "ClipboardForms.h"
 #include "infolist/DataFile.h"
 #include "infolist/ViewMode.h"
 #include "platform/Component.h"
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QCheckBox;
 class QKeySequence;
 class QLabel;
@@ -40,6 +47,7 @@ class QScrollArea;
 
 namespace karometto {
 
+class TBlockFiles;
 class TDialogs;
 class TInfoList;
 class TUpDown;
@@ -109,6 +117,39 @@ class TForm1 : public QWidget {
   QAction* InsertFileAction;  // "ファイル" (Button8): Ctrl+O
   QAction* SaveBlockAction;   // "保存" (Button1): Ctrl+S
 
+  QAction* CopyAction;        // "コピー": Ctrl+C outside the text fields
+  QAction* CopyAsAction;      // "コピー形式...": Ctrl+Shift+C
+  QAction* PasteAction;       // "貼り付け": Ctrl+V outside the text fields
+  QAction* PasteAsAction;     // "形式を選択して貼り付け...": Ctrl+Shift+V
+  QAction* PageUpAction;      // PageUp: a page of blocks back
+  QAction* PageDownAction;    // PageDown: a page of blocks on
+  QAction* HomeAction;        // Home: to -1, the file image
+  QAction* EndAction;         // End: to Count, all data
+  QAction* GoToAction;        // Ctrl+G: to an index the user types
+
+  // ---- The clipboard (ClipboardCommands.cpp) ----
+  // CopyBlock() puts the current block on the clipboard: its bytes, its comment and its
+  // text in the form of the view mode (ClipboardForms.h). CopyBlockAs() asks for the
+  // text's form first.
+  void CopyBlock();
+  void CopyBlockAs();
+  // PasteBlock() inserts at the current index what the clipboard holds: files as blocks,
+  // raw bytes, a picture as PNG, or text in the code page. PasteBlockAs() asks how to read
+  // the clipboard's text first (code page, binary notation, hexadecimal pairs, Base64).
+  void PasteBlock();
+  void PasteBlockAs();
+
+  // ---- The index (IndexCommands.cpp) ----
+  // PageUp() and PageDown() move the index by PageSize() blocks, Home() to -1, End() to
+  // Count, GoToIndex() to an index that the user types.
+  void PageUp();
+  void PageDown();
+  void Home();
+  void End();
+  void GoToIndex();
+  // PageSize() is how far PageUp and PageDown move: ten blocks.
+  int32_t PageSize() const;
+
   // ContextMenu() makes the menu that a right click on Over shows: what Over offers of
   // its own (RichEdit1: copying its text), then the window's commands. The caller owns it.
   QMenu* ContextMenu(QWidget* Over);
@@ -131,6 +172,11 @@ class TForm1 : public QWidget {
   void showEvent(QShowEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   bool eventFilter(QObject* Watched, QEvent* Event) override;
+  // Files, text, bytes and pictures dropped anywhere on the window become blocks at the
+  // current index (DragAndDrop.cpp); text is never typed into a field by a drop.
+  void dragEnterEvent(QDragEnterEvent* Event) override;
+  void dragMoveEvent(QDragMoveEvent* Event) override;
+  void dropEvent(QDropEvent* Event) override;
 
  private:
   // Whether a command changes the list: such commands are not offered while the data
@@ -144,6 +190,10 @@ class TForm1 : public QWidget {
 
   void CreateControls();
   void CreateCommands();
+  void CreateClipboardCommands();
+  void CreateIndexCommands();
+  // BeginCommandGroup() starts a group of commands, set apart in the context menu.
+  void BeginCommandGroup() { FGroupStarts.push_back(FCommands.size()); }
   // AddCommand() makes the action Name with its Caption and Keys, which runs Handler as a
   // command (RunCommand()) and is enabled while CanAct() says so (always, without one).
   QAction* AddCommand(const char* Name, const QString& Caption, const QList<QKeySequence>& Keys,
@@ -154,6 +204,24 @@ class TForm1 : public QWidget {
   // RunCommand() runs Handler under the error guard. When it fails before the display
   // was refreshed, the display is refreshed all the same: the list may have changed.
   void RunCommand(const std::function<void()>& Handler);
+  // CopyCurrentBlock() copies the current block with its text in Form.
+  void CopyCurrentBlock(TCopyForm Form);
+  // Paste() inserts the clipboard's contents at the current index, its text read in Form
+  // (only its text, with TextOnly).
+  void Paste(TPasteForm Form, bool TextOnly);
+  // InsertIncoming() inserts at Index what a paste or a drop brought in; DoneText tells the
+  // user of a block inserted.
+  void InsertIncoming(int32_t Index, const TIncoming& In, const QString& DoneText);
+  // InsertFiles() inserts the files Files at Index on, one block each in their order, each
+  // with its name as comment; a folder, a file that is not a regular file, one that cannot
+  // be read and a duplicate refused are named in the one message that ends the command.
+  void InsertFiles(int32_t Index, const QStringList& Files);
+  // MoveIndex() makes To, held within -1..Count, the current index and shows it.
+  void MoveIndex(int64_t To);
+  // StartBlockDrag() drags block Index out of the window, as a file named after its
+  // comment, with Text for programs that take text.
+  void StartBlockDrag(int32_t Index, const QString& Text);
+  bool FilterViewBoxDrag(QEvent* Event);
   // Finish() ends a command that changed the list: the display shows it, then Message.
   void Finish(const QString& Message);
   // CheckEditable() is the one check before an edit: false, after saying why, while the
@@ -176,6 +244,11 @@ class TForm1 : public QWidget {
 
   TDialogs& FDialogs;
   std::vector<TCommand> FCommands;
+  std::vector<size_t> FGroupStarts;  // the commands that begin a group of the context menu
+  TCopyForm FCopyAsForm = TCopyForm::Notation;  // the form that CopyBlockAs() offers first
+  TPasteForm FPasteAsForm = TPasteForm::Notation;  // and PasteBlockAs()
+  std::unique_ptr<TBlockFiles> FBlockFiles;  // the files of blocks dragged out
+  QPoint FViewBoxPress{-1, -1};  // where a press on the view box's selection may begin a drag
   int64_t FRefreshes = 0;  // the refreshes begun so far
   TComponent FComponents{nullptr};  // owns InfoList1
   std::unique_ptr<TDataFile> FData;

@@ -163,4 +163,81 @@ QString ReadOnlyText(const std::filesystem::path& File) {
                         "データもコメントも変更できません。");
 }
 
+QStringList CopyFormNames(const QString& Mode) {
+  return {QStringLiteral("表示モードの形式 (") + Mode + QStringLiteral(")"),
+          QStringLiteral("バイナリ表記 (元のデータに戻せる形式)"),
+          QStringLiteral("16 進数 (61 62 00)"),
+          QStringLiteral("C 言語の配列"),
+          QStringLiteral("Base64"),
+          QStringLiteral("テキスト (Unicode、バイナリのバイトを除く)")};
+}
+
+QString CopyAsQuestion() {
+  return QStringLiteral("データと共にクリップボードに入れるテキストの形式を選んでください。");
+}
+
+QStringList PasteFormNames() {
+  return {QStringLiteral("テキスト (文字をそのままデータに)"),
+          QStringLiteral("バイナリ表記 (abc~00~)"),
+          QStringLiteral("16 進数 (61 62 00)"),
+          QStringLiteral("Base64")};
+}
+
+QString PasteAsQuestion() {
+  return QStringLiteral("クリップボードのテキストを、どの形式のデータとして読みますか?");
+}
+
+QString PastedText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置にクリップボードのデータを追加しました。");
+}
+
+QString DroppedText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置にドロップされたデータを追加しました。");
+}
+
+QString NothingToPasteText() {
+  return QStringLiteral("クリップボードには、データとして追加できるものがありません。");
+}
+
+QString CopiedBytesOnlyText(int32_t Index, int64_t Size, int64_t Limit) {
+  return IndexText(Index) + QStringLiteral(" のデータは ") + QString::number(Size) +
+         QStringLiteral(" バイトあり、テキストにできる大きさ (") + QString::number(Limit) +
+         QStringLiteral(" バイト) を超えるため、データのバイトだけをコピーしました。");
+}
+
+QString InsertedFilesText(int32_t Index, const QStringList& Paths,
+                          const std::vector<TRefusedFile>& Refused) {
+  QString text;
+  if (!Paths.isEmpty())
+    text = IndexText(Index) + QStringLiteral(" の位置から、次のファイル ") +
+           QString::number(Paths.size()) + QStringLiteral(" 個のデータを順に追加しました。") +
+           kBreak + Paths.join(QStringLiteral("\r\n"));
+  if (!Refused.empty()) {
+    if (!text.isEmpty()) text += kBreak;
+    text += QStringLiteral("次のファイルは追加しませんでした。") + kBreak;
+    for (size_t i = 0; i < Refused.size(); ++i) {
+      if (i > 0) text += QStringLiteral("\r\n");
+      text += Refused[i].Path + QStringLiteral(" (") + Refused[i].Reason + QStringLiteral(")");
+    }
+  }
+  return text;
+}
+
+QString FolderReasonText() { return QStringLiteral("フォルダーです"); }
+QString NotARegularFileReasonText() { return QStringLiteral("通常のファイルではありません"); }
+
+QString EqualBlockReasonText(int32_t Equal) {
+  return QStringLiteral("同じデータが既に ") + IndexText(Equal) +
+         QStringLiteral(" にあり、重複文字列は許可されていません");
+}
+
+QString GoToQuestionText(int32_t Count) {
+  return QStringLiteral("移動先のインデックス番号を入力してください (-1 から ") +
+         QString::number(Count) + QStringLiteral(" まで)。");
+}
+
+QString NoIndexText(const QString& Text) {
+  return QStringLiteral("「") + Text + QStringLiteral("」はインデックス番号として読めません。");
+}
+
 }  // namespace karometto

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "infolist/DataFile.h"
 
@@ -93,5 +94,43 @@ QString SavedElsewhereText(const QString& Path);
 QString ReadOnlyTitle();
 // ReadOnlyText() says why a window that only reads its data file changes nothing.
 QString ReadOnlyText(const std::filesystem::path& File);
+
+// ---- The clipboard, drops and the index ----
+
+// CopyFormNames() are the forms that "コピー形式" offers, in the order of TCopyForm; the
+// first names the view mode Mode (its radio button's caption).
+QStringList CopyFormNames(const QString& Mode);
+QString CopyAsQuestion();
+// PasteFormNames() are the ways of reading pasted text, in the order of TPasteForm.
+QStringList PasteFormNames();
+QString PasteAsQuestion();
+// PastedText() tells that what the clipboard held went to index Index as a block;
+// DroppedText() the same of what was dropped on the window.
+QString PastedText(int32_t Index);
+QString DroppedText(int32_t Index);
+// NothingToPasteText() says that the clipboard holds nothing that can become a block.
+QString NothingToPasteText();
+// CopiedBytesOnlyText() says that block Index (Size bytes) was copied as its bytes alone,
+// without a text form, being longer than Limit bytes.
+QString CopiedBytesOnlyText(int32_t Index, int64_t Size, int64_t Limit);
+
+// A file that was given to the window (dropped, pasted) and not inserted, and why.
+struct TRefusedFile {
+  QString Path;
+  QString Reason;
+};
+// InsertedFilesText() tells that the files Paths went to the indexes from Index on, in
+// order; Refused names the files that were not inserted, and why. Either may be empty.
+QString InsertedFilesText(int32_t Index, const QStringList& Paths,
+                          const std::vector<TRefusedFile>& Refused);
+// The reasons for a file not inserted.
+QString FolderReasonText();
+QString NotARegularFileReasonText();
+QString EqualBlockReasonText(int32_t Equal);
+
+// GoToQuestionText() asks for an index from -1 to Count; NoIndexText() says that Text is
+// no index.
+QString GoToQuestionText(int32_t Count);
+QString NoIndexText(const QString& Text);
 
 }  // namespace karometto

@@ -87,6 +87,9 @@ void TForm1::RefreshDisplay() {
   }
   Label3->adjustSize();
 
+  // Before the preview, which may raise: the commands follow the index all the same.
+  UpdateCommands();
+
   Image1->clear();
   Image1->resize(105, 105);
   if (i >= 0 && i < count) PreviewPicture(i);

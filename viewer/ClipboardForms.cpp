@@ -1,0 +1,152 @@
+#include "ClipboardForms.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QImage>
+#include <QMimeData>
+#include <QUrl>
+
+#include "QtText.h"
+#include "datalist/ByteForms.h"
+#include "datalist/Notation.h"
+#include "infolist/InfoList.h"
+#include "platform/CodePageText.h"
+
+namespace karometto {
+namespace {
+
+// The text of code-page bytes, each character that the code page cannot decode (a private
+// character of CodePageText.h, UTF-8 F3 B0 80 80 to F3 B0 83 BF) as U+FFFD.
+QString ReadableText(const std::string& Bytes) {
+  std::string utf8 = CodePageToUtf8(Bytes);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    if (i + 3 < utf8.size() && utf8[i] == '\xF3' && utf8[i + 1] == '\xB0' &&
+        static_cast<uint8_t>(utf8[i + 2]) >= 0x80 && static_cast<uint8_t>(utf8[i + 2]) <= 0x83) {
+      out += "\xEF\xBF\xBD";
+      i += 4;
+    } else {
+      out += utf8[i++];
+    }
+  }
+  return QString::fromStdString(out);
+}
+
+// The bytes that a reader of ByteForms.h gives back for Text.
+template <class TReader>
+std::string Decoded(TReader Reader, const QString& Text) {
+  TDataBlock block = Reader(Text.toStdString());
+  std::string bytes = BytesOf(block);
+  FreeData(block);
+  return bytes;
+}
+
+std::string FromText(const QString& Text, TPasteForm Form) {
+  switch (Form) {
+    case TPasteForm::Text:
+      return FromQString(Text);
+    case TPasteForm::Notation: {
+      TDataBlock block = TextToData(FromQString(Text), true);
+      std::string bytes = BytesOf(block);
+      FreeData(block);
+      return bytes;
+    }
+    case TPasteForm::HexPairs:
+      return Decoded(HexPairsToData, Text);
+    case TPasteForm::Base64:
+      return Decoded(Base64ToData, Text);
+  }
+  return {};
+}
+
+QStringList LocalFiles(const QMimeData& Mime) {
+  QStringList files;
+  for (const QUrl& url : Mime.urls()) {
+    if (!url.isLocalFile()) return {};
+    files << url.toLocalFile();
+  }
+  return files;
+}
+
+}  // namespace
+
+QString CopyText(TInfoList& List, int32_t Index, TCopyForm Form, TViewMode Mode) {
+  const TInfoBlock block = List.GetBlock(Index);
+  const TDataBlock data{block.Data, block.Size};
+  if (Form == TCopyForm::View) {
+    if (Mode == TViewMode::Text) Form = TCopyForm::Notation;
+    if (Mode == TViewMode::Crystal) Form = TCopyForm::Unicode;
+  }
+  switch (Form) {
+    case TCopyForm::View: {
+      QString text = ReadableText(List.GetView(Mode, Index));
+      if (Mode == TViewMode::Dump) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      return text;
+    }
+    case TCopyForm::Notation:
+      return ToQString(List.GetTextView(Index));
+    case TCopyForm::HexPairs:
+      return QString::fromLatin1(DataToHexPairs(data));
+    case TCopyForm::CArray:
+      return QString::fromLatin1(DataToCArray(data, CIdentifier(block.Comment)));
+    case TCopyForm::Base64:
+      return QString::fromLatin1(DataToBase64(data));
+    case TCopyForm::Unicode:
+      return ReadableText(List.GetCrystalView(Index));
+  }
+  return {};
+}
+
+QMimeData* BlockMimeData(const TDataBlock& Block, const std::string& Comment, const QString& Text) {
+  auto* mime = new QMimeData;
+  mime->setData(QString::fromLatin1(kOctetStreamMime),
+                QByteArray(reinterpret_cast<const char*>(Block.Data), Block.Size));
+  mime->setData(QString::fromLatin1(kCommentMime), QByteArray::fromStdString(Comment));
+  if (!Text.isNull()) mime->setText(Text);
+  return mime;
+}
+
+TIncoming ReadIncoming(const QMimeData& Mime, TPasteForm Form, bool TextOnly) {
+  TIncoming in;
+  if (!TextOnly) {
+    if (Mime.hasUrls()) {
+      in.Paths = LocalFiles(Mime);
+      if (!in.Paths.isEmpty()) {
+        in.Kind = TIncoming::Files;
+        return in;
+      }
+    }
+    if (Mime.hasFormat(QString::fromLatin1(kOctetStreamMime))) {
+      in.Kind = TIncoming::Block;
+      in.Bytes = Mime.data(QString::fromLatin1(kOctetStreamMime)).toStdString();
+      in.Comment = Mime.data(QString::fromLatin1(kCommentMime)).toStdString();
+      return in;
+    }
+    if (Mime.hasImage()) {
+      const QImage image = qvariant_cast<QImage>(Mime.imageData());
+      QByteArray png;
+      QBuffer buffer(&png);
+      buffer.open(QIODevice::WriteOnly);
+      if (!image.isNull() && image.save(&buffer, "PNG")) {
+        in.Kind = TIncoming::Block;
+        in.Bytes = png.toStdString();
+        in.Comment = FromQString(PictureComment());
+        return in;
+      }
+    }
+  }
+  if (Mime.hasText()) {
+    in.Kind = TIncoming::Block;
+    in.Bytes = FromText(Mime.text(), Form);
+  }
+  return in;
+}
+
+QString PictureComment() {
+  return QStringLiteral("貼り付けた画像 ") +
+         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HHmmss")) +
+         QStringLiteral(".png");
+}
+
+}  // namespace karometto
