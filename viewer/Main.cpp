@@ -10,6 +10,7 @@
 #include "Form1.h"
 #include "QtText.h"
 #include "QtTranslations.h"
+#include "WindowSlot.h"
 
 int main(int argc, char* argv[]) {
   karometto::TApplication application(argc, argv);
@@ -20,7 +21,12 @@ int main(int argc, char* argv[]) {
   const std::filesystem::path dataFile = karometto::DataFilePlace(
       karometto::ToPath(QCoreApplication::applicationDirPath()),
       karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+  // A second window opens beside the first rather than over it.
+  const karometto::TWindowSlot slot(
+      karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) /
+      "karometto");
   karometto::TForm1 form(dialogs, dataFile);
+  form.move(slot.Place(form.pos()));
   dialogs.SetParent(&form);
   form.show();
   return application.exec();
