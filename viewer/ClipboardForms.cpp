@@ -85,7 +85,7 @@ QString CopyText(TInfoList& List, int32_t Index, TCopyForm Form, TViewMode Mode)
       return text;
     }
     case TCopyForm::Notation:
-      return ToQString(List.GetTextView(Index));
+      return ToQString(DataToLosslessText(data, List.DataOption()));
     case TCopyForm::HexPairs:
       return QString::fromLatin1(DataToHexPairs(data));
     case TCopyForm::CArray:

@@ -28,7 +28,7 @@ inline constexpr char kCommentMime[] = "application/x-karometto-comment";
 // The text forms of a copied block.
 enum class TCopyForm {
   View,      // the form of the view mode chosen in the window
-  Notation,  // binary notation, which reads back to the block
+  Notation,  // binary notation in its lossless form, which reads back to the block
   HexPairs,  // "61 62 00"
   CArray,    // a C definition named after the comment
   Base64,

@@ -41,7 +41,11 @@ const std::string kBlock = "a\0~\x82\xA0\x87\x90"s;
 class ClipboardCommands : public WindowCommands {};
 
 TEST_F(ClipboardCommands, CopyPutsTheBytesTheCommentAndTheChosenTextForm) {
-  OpenWith({{"first", "1"}, {kBlock, "pixel.gif"}});
+  OpenWith({{"x~41~", "1"}, {kBlock, "pixel.gif"}});
+  // Text without a binary byte that would read back otherwise: the form that reads back.
+  GoTo(0);
+  Form->CopyAction->trigger();
+  EXPECT_EQ(Clipboard().text(), QStringLiteral("x~~41~~"));
   GoTo(1);
   const struct {
     QRadioButton* mode;
