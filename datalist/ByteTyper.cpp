@@ -31,14 +31,18 @@ uint64_t OddRuns(uint64_t M, uint64_t CarryIn, int Count, uint64_t& CarryOut) {
 }  // namespace
 
 TTypeMasks TByteTyper::Type(const uint8_t* Data, int Count, int Next) {
-  uint64_t m[5];
+  uint64_t m[1][5];
   if (Count == kGroupSize) {
-    Classifier.Run(*Classifier.Tables, Data, m);
+    Classify(Data, 1, m);
   } else {
     uint8_t padded[kGroupSize] = {};
     std::memcpy(padded, Data, static_cast<size_t>(Count));
-    Classifier.Run(*Classifier.Tables, padded, m);
+    Classify(padded, 1, m);
   }
+  return Typed(m[0], Count, Next);
+}
+
+TTypeMasks TByteTyper::Typed(const uint64_t (&m)[5], int Count, int Next) {
   const uint64_t valid = Count == kGroupSize ? ~uint64_t{0} : (uint64_t{1} << Count) - 1;
   const uint64_t lead = m[0] & valid, trail = m[1] & valid, nonText = m[2];
   const bool nextTrail = Next >= 0 && (Classes[Next] & kClassTrail);

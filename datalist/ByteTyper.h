@@ -56,7 +56,18 @@ class TByteTyper {
   // typed before by this typer. Next is the byte after them, or -1 where the run ends.
   TTypeMasks Type(const uint8_t* Data, int Count, int Next);
 
+  // Classify() gives the class masks of Groups (1..kBatch) whole groups of 64 bytes at
+  // Data, for TypeClassed(): the typing kernel takes them by the batch.
+  static constexpr int kBatch = 8;
+  void Classify(const uint8_t* Data, int Groups, uint64_t (*Classes)[5]) const {
+    Classifier.Run(*Classifier.Tables, Data, Groups, Classes);
+  }
+  // TypeClassed() is Type() of 64 positions whose class masks Classify() gave.
+  TTypeMasks TypeClassed(const uint64_t (&Classes)[5], int Next) { return Typed(Classes, kGroupSize, Next); }
+
  private:
+  TTypeMasks Typed(const uint64_t (&Classes)[5], int Count, int Next);
+
   TTypingState Own;
   TTypingState& State;
   const TClassifier Classifier = ChooseClassifier();
@@ -68,10 +79,19 @@ class TByteTyper {
 // -1 where the run ends there.
 template <class F>
 void TypeRun(TByteTyper& Typer, const uint8_t* Data, size_t Length, int Next, F&& Each) {
-  for (size_t at = 0; at < Length; at += kGroupSize) {
-    const int count = Length - at >= kGroupSize ? kGroupSize : static_cast<int>(Length - at);
-    const int next = at + count < Length ? Data[at + count] : Next;
-    if (!Each(Typer.Type(Data + at, count, next), at, count)) return;
+  size_t at = 0;
+  // The groups that have a byte after them in Data go by the batch, the last one alone.
+  uint64_t classes[TByteTyper::kBatch][5];
+  while (Length - at > kGroupSize) {
+    const size_t whole = (Length - at - 1) / kGroupSize;
+    const int groups = whole < TByteTyper::kBatch ? static_cast<int>(whole) : TByteTyper::kBatch;
+    Typer.Classify(Data + at, groups, classes);
+    for (int g = 0; g < groups; ++g, at += kGroupSize)
+      if (!Each(Typer.TypeClassed(classes[g], Data[at + kGroupSize]), at, kGroupSize)) return;
+  }
+  if (at < Length) {
+    const auto count = static_cast<int>(Length - at);
+    Each(Typer.Type(Data + at, count, Next), at, count);
   }
 }
 

@@ -16,36 +16,42 @@ constexpr int kTypedClasses[] = {0, 1, 2, 4};
 
 namespace {
 
-void ClassMasksPortable(const TClassTables& Tables, const uint8_t* Data, uint64_t (&Masks)[5]) {
-  uint64_t m[5] = {};
-  for (int i = 0; i < kGroupSize; ++i) {
-    const uint8_t c = Tables.Classes[Data[i]];
-    for (int k = 0; k < 5; ++k) m[k] |= uint64_t{(c >> k) & 1u} << i;
+void ClassMasksPortable(const TClassTables& Tables, const uint8_t* Data, int Groups,
+                        uint64_t (*Masks)[5]) {
+  for (int g = 0; g < Groups; ++g, Data += kGroupSize) {
+    uint64_t m[5] = {};
+    for (int i = 0; i < kGroupSize; ++i) {
+      const uint8_t c = Tables.Classes[Data[i]];
+      for (int k = 0; k < 5; ++k) m[k] |= uint64_t{(c >> k) & 1u} << i;
+    }
+    std::memcpy(Masks[g], m, sizeof m);
   }
-  std::memcpy(Masks, m, sizeof m);
 }
 
 #if KAROMETTO_X86_KERNELS
-void ClassMasksSse2(const TClassTables& Tables, const uint8_t* Data, uint64_t (&Masks)[5]) {
+void ClassMasksSse2(const TClassTables& Tables, const uint8_t* Data, int Groups,
+                    uint64_t (*Masks)[5]) {
   const __m128i zero = _mm_setzero_si128();
-  __m128i bytes[4];
-  for (int part = 0; part < 4; ++part)
-    bytes[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16 * part));
-  Masks[3] = 0;
-  for (const int k : kTypedClasses) {
-    __m128i in[4] = {zero, zero, zero, zero};
-    for (int i = Tables.Begin[k]; i < Tables.Begin[k + 1]; ++i) {
-      // Low <= b <= Low + Width, unsigned: b - Low (wrapping) saturated by Width is 0.
-      const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(Tables.Low[i]));
-      const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(Tables.Width[i]));
-      for (int part = 0; part < 4; ++part)
-        in[part] = _mm_or_si128(
-            in[part], _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes[part], low), width), zero));
-    }
-    uint64_t mask = 0;
+  for (int g = 0; g < Groups; ++g, Data += kGroupSize) {
+    __m128i bytes[4];
     for (int part = 0; part < 4; ++part)
-      mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(in[part]))) << (16 * part);
-    Masks[k] = mask;
+      bytes[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + 16 * part));
+    Masks[g][3] = 0;
+    for (const int k : kTypedClasses) {
+      __m128i in[4] = {zero, zero, zero, zero};
+      for (int i = Tables.Begin[k]; i < Tables.Begin[k + 1]; ++i) {
+        // Low <= b <= Low + Width, unsigned: b - Low (wrapping) saturated by Width is 0.
+        const __m128i low = _mm_load_si128(reinterpret_cast<const __m128i*>(Tables.Low[i]));
+        const __m128i width = _mm_load_si128(reinterpret_cast<const __m128i*>(Tables.Width[i]));
+        for (int part = 0; part < 4; ++part)
+          in[part] = _mm_or_si128(
+              in[part], _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(bytes[part], low), width), zero));
+      }
+      uint64_t mask = 0;
+      for (int part = 0; part < 4; ++part)
+        mask |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(in[part]))) << (16 * part);
+      Masks[g][k] = mask;
+    }
   }
 }
 
@@ -53,30 +59,34 @@ __attribute__((target("avx2"))) inline __m256i Load32(const uint8_t* At) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(At));
 }
 
+// The positions of the 32 bytes whose Bits have any of Of set.
+__attribute__((target("avx2"))) inline uint64_t AnyOf(__m256i Bits, __m256i Of) {
+  const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(Bits, Of), _mm256_setzero_si256());
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
 __attribute__((target("avx2"))) void ClassMasksAvx2(const TClassTables& Tables, const uint8_t* Data,
-                                                    uint64_t (&Masks)[5]) {
-  const __m256i nibble = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+                                                    int Groups, uint64_t (*Masks)[5]) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
   const __m256i low[2] = {Load32(Tables.NibbleLow[0]), Load32(Tables.NibbleLow[1])};
   const __m256i high[2] = {Load32(Tables.NibbleHigh[0]), Load32(Tables.NibbleHigh[1])};
-  __m256i bits[2][2];  // [half][lookup pair]
-  for (int half = 0; half < 2; ++half) {
-    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + 32 * half));
-    const __m256i lows = _mm256_and_si256(x, nibble);
-    const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
-    for (int p = 0; p < 2; ++p)
-      bits[half][p] = _mm256_and_si256(_mm256_shuffle_epi8(low[p], lows), _mm256_shuffle_epi8(high[p], highs));
-  }
-  Masks[3] = 0;
-  for (const int k : kTypedClasses) {
-    const __m256i of[2] = {Load32(Tables.NibbleBits[k][0]), Load32(Tables.NibbleBits[k][1])};
-    uint64_t mask = 0;
+  const __m256i lead = Load32(Tables.NibbleBits[0]), trail = Load32(Tables.NibbleBits[1]);
+  const __m256i nonText = Load32(Tables.NibbleBits[2]), control = Load32(Tables.NibbleBits[4]);
+  for (int g = 0; g < Groups; ++g, Data += kGroupSize) {
+    uint64_t* m = Masks[g];
+    m[0] = m[1] = m[2] = m[3] = m[4] = 0;
     for (int half = 0; half < 2; ++half) {
-      const __m256i any = _mm256_or_si256(_mm256_and_si256(bits[half][0], of[0]),
-                                          _mm256_and_si256(bits[half][1], of[1]));
-      const auto none = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)));
-      mask |= uint64_t{~none} << (32 * half);
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Data + 32 * half));
+      const __m256i lows = _mm256_and_si256(x, nibble);
+      const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(x, 4), nibble);
+      const __m256i first = _mm256_and_si256(_mm256_shuffle_epi8(low[0], lows), _mm256_shuffle_epi8(high[0], highs));
+      const __m256i second = _mm256_and_si256(_mm256_shuffle_epi8(low[1], lows), _mm256_shuffle_epi8(high[1], highs));
+      const int shift = 32 * half;
+      m[0] |= AnyOf(first, lead) << shift;
+      m[2] |= AnyOf(first, nonText) << shift;
+      m[1] |= AnyOf(second, trail) << shift;
+      m[4] |= AnyOf(second, control) << shift;
     }
-    Masks[k] = mask;
   }
 }
 #endif
@@ -106,36 +116,33 @@ TClassTables::TClassTables(const std::array<uint8_t, 256>& ClassTable) : Classes
     Begin[k + 1] = count;
   }
 
-  // A rectangle for each distinct set of low nibbles that some high nibbles share; the
-  // rectangles of a class go to the lookup pair with room for them all.
+  // A rectangle for each distinct set of low nibbles that some high nibbles share, one bit
+  // each: the non-text bytes' and the lead bytes' in the first lookup pair, the trail
+  // bytes' and the control bytes' in the second.
+  const struct {
+    int Class, Pair;
+  } kPlaces[] = {{2, 0}, {0, 0}, {1, 1}, {4, 1}};
   int used[2] = {0, 0};
-  for (const int k : kTypedClasses) {
+  for (const auto& place : kPlaces) {
     uint16_t lows[16] = {};
     for (int v = 0; v < 256; ++v)
-      if (Classes[v] >> k & 1) lows[v >> 4] |= static_cast<uint16_t>(1u << (v & 15));
-    int rectangles = 0;
-    for (int h = 0; h < 16; ++h) {
-      bool first = lows[h] != 0;
-      for (int g = 0; g < h && first; ++g) first = lows[g] != lows[h];
-      rectangles += first;
-    }
-    const int p = used[0] + rectangles <= 8 ? 0 : 1;
-    if (used[p] + rectangles > 8) {
-      NibblesFit = false;
-      break;
-    }
+      if (Classes[v] >> place.Class & 1) lows[v >> 4] |= static_cast<uint16_t>(1u << (v & 15));
     for (int h = 0; h < 16; ++h) {
       bool first = lows[h] != 0;
       for (int g = 0; g < h && first; ++g) first = lows[g] != lows[h];
       if (!first) continue;
-      const auto bit = static_cast<uint8_t>(1u << used[p]++);
+      if (used[place.Pair] == 8) {
+        NibblesFit = false;
+        return;
+      }
+      const auto bit = static_cast<uint8_t>(1u << used[place.Pair]++);
       for (int half = 0; half < 2; ++half) {
         for (int l = 0; l < 16; ++l)
-          if (lows[h] >> l & 1) NibbleLow[p][16 * half + l] |= bit;
+          if (lows[h] >> l & 1) NibbleLow[place.Pair][16 * half + l] |= bit;
         for (int g = h; g < 16; ++g)
-          if (lows[g] == lows[h]) NibbleHigh[p][16 * half + g] |= bit;
+          if (lows[g] == lows[h]) NibbleHigh[place.Pair][16 * half + g] |= bit;
       }
-      for (uint8_t& b : NibbleBits[k][p]) b |= bit;
+      for (uint8_t& b : NibbleBits[place.Class]) b |= bit;
     }
   }
 }

@@ -27,19 +27,22 @@ struct TClassTables {
   alignas(16) uint8_t Low[kMostIntervals][16] = {};    // the interval's low end, in every byte
   alignas(16) uint8_t Width[kMostIntervals][16] = {};  // its high end - low end
 
-  // A byte's bits are NibbleLow[p][low nibble] & NibbleHigh[p][high nibble], one bit for
-  // each rectangle, in one of two lookup pairs p; class k is any of the bits
-  // NibbleBits[k][p]. The 16 entries stand twice, once for each half of a 32-byte vector.
-  bool NibblesFit = true;  // at most 8 rectangles a pair, a class's all in one pair
+  // A byte's bits in lookup pair p are NibbleLow[p][low nibble] & NibbleHigh[p][high
+  // nibble], one bit for each rectangle; class k is any of the bits NibbleBits[k] of its
+  // pair: the non-text and lead bytes' in pair 0, the trail and control bytes' in pair 1.
+  // The 16 entries stand twice, once for each half of a 32-byte vector.
+  bool NibblesFit = true;  // at most 8 rectangles a pair
   alignas(32) uint8_t NibbleLow[2][32] = {};
   alignas(32) uint8_t NibbleHigh[2][32] = {};
-  alignas(32) uint8_t NibbleBits[5][2][32] = {};
+  alignas(32) uint8_t NibbleBits[5][32] = {};
 };
 
-// A typing kernel: Run(*Tables, Data, Masks) sets Masks[k] to bit k of the classes of the
-// 64 bytes Data, bit i for Data[i] (Masks[3], the zero byte's, is left 0).
+// A typing kernel: Run(*Tables, Data, Groups, Masks) sets Masks[g][k] to bit k of the
+// classes of the 64 bytes Data[64 * g...] of each group g < Groups, bit i for the group's
+// byte i (Masks[g][3], the zero byte's, is left 0). Taking groups by the batch spares a
+// call and the tables' loads per group.
 struct TClassifier {
-  void (*Run)(const TClassTables& Tables, const uint8_t* Data, uint64_t (&Masks)[5]);
+  void (*Run)(const TClassTables& Tables, const uint8_t* Data, int Groups, uint64_t (*Masks)[5]);
   const TClassTables* Tables;
 };
 

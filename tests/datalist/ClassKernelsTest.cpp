@@ -50,15 +50,17 @@ TEST(ClassKernels, EveryPathGivesTheTableLookupsMasks) {
     if (processor.Avx2) paths.push_back(TKernelPath::Avx2);
     for (const TKernelPath path : paths) {
       const detail::TClassifier classifier = detail::ClassifierFor(path, tables);
-      for (size_t at = 0; at + 64 <= bytes.size(); at += 64) {
-        uint64_t masks[5];
-        classifier.Run(*classifier.Tables, bytes.data() + at, masks);
-        for (int k : {0, 1, 2, 4}) {
-          uint64_t want = 0;
-          for (int i = 0; i < 64; ++i) want |= uint64_t{(classes[bytes[at + i]] >> k) & 1u} << i;
-          ASSERT_EQ(masks[k], want) << c.why << ", path " << detail::KernelPathName(path)
-                                    << ", class bit " << k << ", bytes from " << at;
-        }
+      // Batches of one group and of several.
+      for (size_t at = 0, groups = 1; at + 64 * groups <= bytes.size(); at += 64 * groups, groups = groups % 5 + 1) {
+        uint64_t masks[5][5];
+        classifier.Run(*classifier.Tables, bytes.data() + at, static_cast<int>(groups), masks);
+        for (size_t g = 0; g < groups; ++g)
+          for (int k : {0, 1, 2, 4}) {
+            uint64_t want = 0;
+            for (int i = 0; i < 64; ++i) want |= uint64_t{(classes[bytes[at + 64 * g + i]] >> k) & 1u} << i;
+            ASSERT_EQ(masks[g][k], want) << c.why << ", path " << detail::KernelPathName(path)
+                                         << ", class bit " << k << ", bytes from " << at + 64 * g;
+          }
       }
     }
   }
