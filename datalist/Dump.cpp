@@ -33,14 +33,6 @@ void WriteAddress(char* At, uint32_t Address) {
     std::memcpy(At + 2 * i, &detail::kHexPairs[2 * (Address & 255)], 2);
 }
 
-// Every byte value's two digits and two blanks, in the order they are written.
-constexpr auto kHexTriples = [] {
-  std::array<std::array<char, 4>, 256> triples{};
-  for (int b = 0; b < 256; ++b)
-    triples[b] = {detail::kHexDigits[b >> 4], detail::kHexDigits[b & 15], ' ', ' '};
-  return triples;
-}();
-
 // The type masks of one chunk, bit p for the chunk's byte p.
 struct TChunkMasks {
   uint64_t Dot[kChunk / 64 + 1];
@@ -65,17 +57,14 @@ void WriteLine(char* Line, uint32_t Address, const uint8_t* d, int From, int Cou
     Line[kTail] = static_cast<char>(d[Count]);
 }
 
-// WriteFullLine() is WriteLine() for the usual line of sixteen bytes from column 1.
+// WriteFullLine() is WriteLine() for the usual line of sixteen bytes from column 1, its
+// digits written by Hex.
 void WriteFullLine(char* Line, uint32_t Address, const uint8_t* d, const TChunkMasks& Masks,
-                   size_t Position) {
+                   size_t Position, detail::THexLineKernel Hex) {
   WriteAddress(Line, Address);
   Line[8] = ' ';
   Line[9] = ' ';
-  // Each pair comes with its blank and one more byte that the next pair overwrites; the
-  // last one lands on the blank before the characters.
-  char* hex = Line + kHexColumn;
-  for (int c = 0; c < kBytesPerLine; ++c) std::memcpy(hex + 3 * c, kHexTriples[d[c]].data(), 4);
-  Line[kSeparator] = '-';
+  Hex(d, Line + kHexColumn);  // with the separator, and the blank before the characters
   detail::CopyMasked(d, detail::Bits(Masks.Dot, Position, kBytesPerLine), kBytesPerLine, '.',
                      Line + kCharColumn);
   if (detail::Bits(Masks.Trail, Position, 1) != 0) Line[kCharColumn] = ' ';
@@ -159,6 +148,7 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
   Out.resize(oldSize + lines * kDumpLineLength);
   char* line = Out.data() + oldSize;
   TChunkMasks masks;
+  const detail::THexLineKernel hex = detail::HexLineKernel();
   for (size_t done = 0; done < take;) {
     // A chunk ends where a line ends (or where the bytes to take end).
     const size_t firstLine = static_cast<size_t>(kBytesPerLine - Column);
@@ -174,7 +164,7 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     for (size_t p = 0; p < chunk; line += kDumpLineLength) {
       const int count = static_cast<int>(std::min<size_t>(kBytesPerLine - Column, chunk - p));
       if (count == kBytesPerLine)
-        WriteFullLine(line, static_cast<uint32_t>(LineAddress), d + p, masks, p);
+        WriteFullLine(line, static_cast<uint32_t>(LineAddress), d + p, masks, p, hex);
       else
         WriteLine(line, static_cast<uint32_t>(LineAddress), d + p, Column, count, masks, p);
       p += static_cast<size_t>(count);

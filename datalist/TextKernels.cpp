@@ -1,6 +1,6 @@
-// TextKernels.cpp: the inner loops of the text writers that pack bytes together: the runs
-// of the binary notation and the kept bytes of the plain text. The kernel table chooses
-// the path of each (KernelTable.h).
+// TextKernels.cpp: the inner loops of the text writers: the runs of the binary notation,
+// the packing of the plain text's kept bytes, the masked copies of the dotted text and the
+// dump, and the dump's digits. The kernel table chooses the path of each (KernelTable.h).
 #include <array>
 #include <bit>
 #include <cstring>
@@ -232,6 +232,60 @@ __attribute__((target("avx2"))) uint64_t ByteMaskAvx2(const uint8_t* Data, int C
   return mask;
 }
 #endif
+
+namespace {
+
+// Every byte value's two digits and two blanks, in the order they are written.
+constexpr auto kHexTriples = [] {
+  std::array<std::array<char, 4>, 256> triples{};
+  for (int b = 0; b < 256; ++b) triples[b] = {kHexDigits[b >> 4], kHexDigits[b & 15], ' ', ' '};
+  return triples;
+}();
+
+// Each pair comes with its blank and one more byte that the next pair overwrites.
+void HexLinePortable(const uint8_t* Data, char* To) {
+  for (int c = 0; c < 16; ++c) std::memcpy(To + 3 * c, kHexTriples[Data[c]].data(), 4);
+  To[23] = '-';
+}
+
+#if KAROMETTO_X86_KERNELS
+// The digits of all sixteen bytes by two shuffles through "0123456789ABCDEF", then put in
+// their places, three to a byte, by three more shuffles; -1 picks no byte, so that the
+// blanks and the "-" can be added.
+__attribute__((target("ssse3"))) void HexLineShuffle(const uint8_t* Data, char* To) {
+  const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHexDigits));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data));
+  const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+  const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(x, nibble));
+  const __m128i first = _mm_unpacklo_epi8(high, low);  // the digits of bytes 0-7
+  const __m128i second = _mm_unpackhi_epi8(high, low);  // of bytes 8-15
+  const __m128i out0 = _mm_or_si128(
+      _mm_shuffle_epi8(first, _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10)),
+      _mm_setr_epi8(0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0));
+  const __m128i out1 = _mm_or_si128(
+      _mm_or_si128(
+          _mm_shuffle_epi8(first, _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1)),
+          _mm_shuffle_epi8(second, _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, -1, 2, 3, -1, 4, 5))),
+      _mm_setr_epi8(0, ' ', 0, 0, ' ', 0, 0, '-', 0, 0, ' ', 0, 0, ' ', 0, 0));
+  const __m128i out2 = _mm_or_si128(
+      _mm_shuffle_epi8(second, _mm_setr_epi8(-1, 6, 7, -1, 8, 9, -1, 10, 11, -1, 12, 13, -1, 14, 15, -1)),
+      _mm_setr_epi8(' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' '));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(To), out0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 16), out1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(To + 32), out2);
+  To[48] = ' ';
+}
+#endif
+
+}  // namespace
+
+THexLineKernel HexLineKernel() {
+#if KAROMETTO_X86_KERNELS
+  if (Kernels().DumpHex == TKernelPath::Ssse3) return HexLineShuffle;
+#endif
+  return HexLinePortable;
+}
 
 char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
                    char* To) {

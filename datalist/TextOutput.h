@@ -120,6 +120,12 @@ size_t CompressBytes(const char* From, uint64_t Keep, int Count, char* To);
 char* WriteRunForm(const uint8_t* Data, int Count, uint64_t Run, uint64_t Marks, bool& InRun,
                    char* To);
 
+// THexLineKernel writes the hexadecimal area of a dump line for the 16 bytes Data to
+// To[0..49): each byte's two digits and a blank, "-" in place of the 8th byte's blank,
+// and one blank more. HexLineKernel() returns the one that the kernel table chooses.
+using THexLineKernel = void (*)(const uint8_t* Data, char* To);
+THexLineKernel HexLineKernel();
+
 // ByteMask() sets bit i for every byte i of Data[0..Count) equal to Byte.
 inline uint64_t ByteMask(const uint8_t* Data, int Count, uint8_t Byte) {
   uint64_t mask = 0;

@@ -87,6 +87,7 @@ TKernelTable ChooseKernels(const TProcessor& Processor, TKernelLevel Level) {
   if (Processor.Sse42) t.Crc32c = TKernelPath::Sse42;
   // The byte shuffle packs bytes as fast as pext where pext is fast, and serves every
   // processor that has it; pext only stands in where the shuffle is missing.
+  if (Processor.Ssse3) t.DumpHex = TKernelPath::Ssse3;
   if (Processor.Ssse3 && Processor.Popcnt)
     t.RunForm = t.Compress = TKernelPath::Ssse3;
   else if (Level == TKernelLevel::Best && FastBitGathering(Processor))
@@ -160,8 +161,9 @@ std::string DescribeKernels(const TKernelTable& Table) {
   const struct {
     const char* Name;
     TKernelPath Path;
-  } kEntries[] = {{"typing", Table.Typing},   {"masks", Table.Masks},   {"run form", Table.RunForm},
-                  {"compress", Table.Compress}, {"search", Table.Search}, {"crc32c", Table.Crc32c}};
+  } kEntries[] = {{"typing", Table.Typing},     {"masks", Table.Masks},   {"run form", Table.RunForm},
+                  {"compress", Table.Compress}, {"search", Table.Search}, {"crc32c", Table.Crc32c},
+                  {"dump", Table.DumpHex}};
   std::string out;
   for (const auto& e : kEntries) out += std::string(out.empty() ? "" : ", ") + e.Name + " " + KernelPathName(e.Path);
   return out;

@@ -54,8 +54,8 @@ struct alignas(8) TKernelTable {
   TKernelPath Compress = TKernelPath::Portable;  // packing kept bytes together (TextKernels.cpp)
   TKernelPath Search = TKernelPath::Portable;    // the pattern search (ByteSearch.cpp)
   TKernelPath Crc32c = TKernelPath::Portable;    // the checksum (Crc32c.cpp)
+  TKernelPath DumpHex = TKernelPath::Portable;   // the digits of dump lines (TextKernels.cpp)
   bool Filled = false;  // false only in the empty table of a process that has not chosen yet
-  uint8_t Spare = 0;
   bool operator==(const TKernelTable&) const = default;
 };
 
@@ -148,7 +148,8 @@ void ForEachKernelTable(F&& Run) {
 }
 
 // DescribeKernels() names the path of every entry:
-//   "typing avx2, masks avx2, run form ssse3, compress ssse3, search avx2, crc32c sse4.2"
+//   "typing avx2, masks avx2, run form ssse3, compress ssse3, search avx2, crc32c sse4.2,
+//    dump ssse3"
 std::string DescribeKernels(const TKernelTable& Table);
 
 // DescribeProcessor() names the make and family: "AMD family 17h", "Intel family 6h",

@@ -61,28 +61,34 @@ TEST(KernelTable, EachLevelTakesThePathsItAllows) {
   const struct {
     TProcessor processor;
     TKernelLevel level;
-    TKernelTable want;  // typing, masks, run form, compress, search, crc32c
+    TKernelTable want;  // typing, masks, run form, compress, search, crc32c, dump
     const char* why;
   } kCases[] = {
       {Processor(TMake::Amd, 0x17), TKernelLevel::Best,
-       {P::Avx2, P::Avx2, P::Ssse3, P::Ssse3, P::Avx2, P::Sse42, true}, "Zen 2: the shuffle, no pext"},
+       {P::Avx2, P::Avx2, P::Ssse3, P::Ssse3, P::Avx2, P::Sse42, P::Ssse3, true}, "Zen 2: the shuffle, no pext"},
       {Processor(TMake::Hygon, 0x18, NoShuffle), TKernelLevel::Best,
-       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, true},
+       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, P::Portable, true},
        "slow pext and no shuffle: plain packing"},
       {Processor(TMake::Amd, 0x17, NoShuffle), TKernelLevel::Best,
-       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, true}, "likewise on Zen 2"},
+       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, P::Portable, true},
+       "likewise on Zen 2"},
       {Processor(TMake::Intel, 6), TKernelLevel::Best,
-       {P::Avx2, P::Avx2, P::Ssse3, P::Ssse3, P::Avx2, P::Sse42, true}, "the shuffle serves Intel too"},
+       {P::Avx2, P::Avx2, P::Ssse3, P::Ssse3, P::Avx2, P::Sse42, P::Ssse3, true},
+       "the shuffle serves Intel too"},
       {Processor(TMake::Amd, 0x19, NoShuffle), TKernelLevel::Best,
-       {P::Avx2, P::Avx2, P::Bmi2, P::Bmi2, P::Avx2, P::Sse42, true}, "fast pext where the shuffle is missing"},
+       {P::Avx2, P::Avx2, P::Bmi2, P::Bmi2, P::Avx2, P::Sse42, P::Portable, true},
+       "fast pext where the shuffle is missing"},
       {Processor(TMake::Amd, 0x19, NoShuffle), TKernelLevel::Avx2,
-       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, true}, "avx2 never takes pext"},
+       {P::Avx2, P::Avx2, P::Portable, P::Portable, P::Avx2, P::Sse42, P::Portable, true},
+       "avx2 never takes pext"},
       {Processor(TMake::Intel, 6, NoAvx2), TKernelLevel::Best,
-       {P::Sse2, P::Sse2, P::Ssse3, P::Ssse3, P::Sse2, P::Sse42, true}, "without AVX2"},
+       {P::Sse2, P::Sse2, P::Ssse3, P::Ssse3, P::Sse2, P::Sse42, P::Ssse3, true}, "without AVX2"},
       {Processor(TMake::Amd, 0xF, OnlySse2), TKernelLevel::Best,
-       {P::Sse2, P::Sse2, P::Portable, P::Portable, P::Sse2, P::Portable, true}, "the first x86-64"},
+       {P::Sse2, P::Sse2, P::Portable, P::Portable, P::Sse2, P::Portable, P::Portable, true},
+       "the first x86-64"},
       {Processor(TMake::Intel, 6), TKernelLevel::Sse2,
-       {P::Sse2, P::Sse2, P::Portable, P::Portable, P::Sse2, P::Portable, true}, "sse2 alone"},
+       {P::Sse2, P::Sse2, P::Portable, P::Portable, P::Sse2, P::Portable, P::Portable, true},
+       "sse2 alone"},
       {Processor(TMake::Intel, 6), TKernelLevel::Portable, {.Filled = true}, "portable"},
       {TProcessor{}, TKernelLevel::Best, {.Filled = true}, "not x86-64"},
   };
@@ -140,8 +146,9 @@ TEST(KernelTable, RunnableTablesCoverEveryPathOfThisProcessor) {
 
 TEST(KernelTable, DescriptionNamesEveryEntry) {
   using P = TKernelPath;
-  EXPECT_EQ(detail::DescribeKernels({P::Avx2, P::Sse2, P::Ssse3, P::Bmi2, P::Portable, P::Sse42, true}),
-            "typing avx2, masks sse2, run form ssse3, compress bmi2, search portable, crc32c sse4.2");
+  EXPECT_EQ(detail::DescribeKernels({P::Avx2, P::Sse2, P::Ssse3, P::Bmi2, P::Portable, P::Sse42, P::Ssse3, true}),
+            "typing avx2, masks sse2, run form ssse3, compress bmi2, search portable, crc32c sse4.2, "
+            "dump ssse3");
   EXPECT_EQ(detail::DescribeProcessor(Processor(TMake::Amd, 0x17)), "AMD family 17h");
   EXPECT_EQ(detail::DescribeProcessor(Processor(TMake::Hygon, 0x18)), "Hygon family 18h");
   EXPECT_EQ(detail::DescribeProcessor(Processor(TMake::Intel, 6)), "Intel family 6h");

@@ -31,7 +31,7 @@ std::string KernelSettingError();
 // KernelsInUse() names the level, the processor and the path of each kernel in one line,
 // for a bug report:
 //   "best on AMD family 17h: typing avx2, masks avx2, run form ssse3, compress ssse3,
-//    search avx2, crc32c sse4.2"
+//    search avx2, crc32c sse4.2, dump ssse3"
 // Raises Exception as the conversions do while the setting is refused.
 std::string KernelsInUse();
 
