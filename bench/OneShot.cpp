@@ -1,5 +1,6 @@
 // one_shot: converts a whole file at once with the library's block functions and writes
-// the result, so that scripts can check the streaming tool against them.
+// the result, so that scripts can check the streaming tool against them (text: the
+// lossless form, which karometto-cli text writes).
 //   one_shot dump|text|plain|dot FILE
 #include <cstdio>
 #include <cstring>
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "dump") == 0)
     out = DataToDump(block, 0);
   else if (std::strcmp(argv[1], "text") == 0)
-    out = DataToText(block, false);
+    out = DataToLosslessText(block, false);
   else if (std::strcmp(argv[1], "plain") == 0)
     out = DataToPlainText(block);
   else if (std::strcmp(argv[1], "dot") == 0)

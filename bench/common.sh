@@ -1,8 +1,15 @@
 # The helpers of the comparison scripts in bench/: timing, side-by-side ratios, checks and
-# the report lines. Sourced; expects $runs (how many alternating runs a ratio takes).
+# the report lines. Sourced; expects $runs (how many alternating runs a ratio takes), and
+# takes $cpu_time: when set, the path of the cpu_time program, whose processor time the
+# ratios then compare instead of the wall time.
 
-# seconds CMD...: the wall time of one run in nanoseconds, output to /dev/null.
+# seconds CMD...: the time of one run in nanoseconds, output to /dev/null: the wall time,
+# or the processor time of CMD and its children where $cpu_time is set.
 seconds() {
+  if [ -n "${cpu_time:-}" ]; then
+    "$cpu_time" "$@"
+    return
+  fi
   local start end
   start=$(date +%s%N)
   "$@" > /dev/null

@@ -6,6 +6,12 @@
 #
 #   bench/compare.sh [BUILD_DIR]      (default build-bench; configured and built here)
 #   RUNS=7 bench/compare.sh           (default 5)
+#   KERNELS="portable best" bench/compare.sh
+#                                     the tool's lines once per KAROMETTO_KERNELS level
+#                                     (default: best)
+#   CLOCK=wall bench/compare.sh       compare wall times; the default compares processor
+#                                     time (user + system), which other processes on a
+#                                     busy machine do not inflate
 #
 # Inputs: 64 MiB of random bytes, 64 MiB of Shift-JIS-like text, 8 MiB of 88 9F pairs.
 set -euo pipefail
@@ -13,6 +19,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh bench
 build="${1:-build-bench}"
 runs="${RUNS:-5}"
+levels="${KERNELS:-best}"
 
 for tool in xxd hexdump tr bc /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "compare.sh needs $tool (scripts/install-deps.sh bench)"; exit 1; }
@@ -21,8 +28,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAROMETTO_BUILD_BENCH=ON \
         -DKAROMETTO_BUILD_VIEWER=OFF -DKAROMETTO_BUILD_TESTS=OFF > /dev/null
 fi
-cmake --build "$build" --target karometto-cli make_input one_shot > /dev/null
+cmake --build "$build" --target karometto-cli make_input one_shot cpu_time > /dev/null
 cli="$build/bin/karometto-cli"
+cpu_time=""
+[ "${CLOCK:-cpu}" = wall ] || cpu_time="$build/bench/cpu_time"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -54,25 +63,31 @@ hexdump_lines() {
 }
 
 echo "karometto-cli side by side with other tools, $runs alternating runs each, median ratios"
-echo "(\"speed\": the other tool's time / karometto-cli's time; above 1, karometto-cli is faster)"
-for input in random sjis; do
-  f="$work/$input"
-  line "dump vs xxd ($input, 64 MiB)" "$(ratio "$cli" dump "$f" -- xxd "$f")x" "goal >= 10" \
-       "$(check "as one block, both round trip" eval 'like_one_shot dump "$f" && dump_round_trip "$f" && xxd_round_trip "$f"')"
-  line "text vs xxd -p ($input, 64 MiB)" "$(ratio "$cli" text "$f" -- xxd -p "$f")x" "goal >= 5" \
-       "$(check "as one block, both round trip" eval 'like_one_shot text "$f" && text_round_trip "$f" && xxdp_round_trip "$f"')"
-  "$cli" dump "$f" > "$work/ours.dump"
-  xxd "$f" > "$work/theirs.dump"
-  line "undump vs xxd -r ($input, 64 MiB)" \
-       "$(ratio "$cli" undump "$work/ours.dump" -- xxd -r "$work/theirs.dump")x" "goal >= 5" \
-       "$(check "both give the input back" eval '"$cli" undump "$work/ours.dump" | same - "$f" && xxd -r "$work/theirs.dump" | same - "$f"')"
-  line "dot vs tr ($input, 64 MiB)" \
-       "$(ratio sh -c "'$cli' dot < '$f'" -- sh -c "tr -c '\\040-\\176' . < '$f'")x" "goal >= 0.67" \
-       "$(check "as one block, tr only dots" eval 'like_one_shot dot "$f" && dots_only "$f" tr_dot')"
-  line "plain vs tr ($input, 64 MiB)" \
-       "$(ratio sh -c "'$cli' plain < '$f'" -- sh -c "tr -c '\\040-\\176' . < '$f'")x" "goal >= 0.67" \
-       "$(check "as one block" like_one_shot plain "$f")"
+echo "(\"speed\": the other tool's time / karometto-cli's time; above 1, karometto-cli is faster;"
+echo " time: ${cpu_time:+processor time, user + system}${cpu_time:-wall time})"
+for level in $levels; do
+  export KAROMETTO_KERNELS="$level"
+  echo "kernels $("$cli" --version | sed -n 's/^kernels: //p')"
+  for input in random sjis; do
+    f="$work/$input"
+    line "dump vs xxd ($input, 64 MiB)" "$(ratio "$cli" dump "$f" -- xxd "$f")x" "goal >= 10" \
+         "$(check "as one block, both round trip" eval 'like_one_shot dump "$f" && dump_round_trip "$f" && xxd_round_trip "$f"')"
+    line "text vs xxd -p ($input, 64 MiB)" "$(ratio "$cli" text "$f" -- xxd -p "$f")x" "goal >= 5" \
+         "$(check "as one block, both round trip" eval 'like_one_shot text "$f" && text_round_trip "$f" && xxdp_round_trip "$f"')"
+    "$cli" dump "$f" > "$work/ours.dump"
+    xxd "$f" > "$work/theirs.dump"
+    line "undump vs xxd -r ($input, 64 MiB)" \
+         "$(ratio "$cli" undump "$work/ours.dump" -- xxd -r "$work/theirs.dump")x" "goal >= 5" \
+         "$(check "both give the input back" eval '"$cli" undump "$work/ours.dump" | same - "$f" && xxd -r "$work/theirs.dump" | same - "$f"')"
+    line "dot vs tr -c ($input, 64 MiB)" \
+         "$(ratio sh -c "'$cli' dot < '$f'" -- sh -c "tr -c '\\040-\\176' . < '$f'")x" "goal >= 1.5" \
+         "$(check "as one block, tr only dots" eval 'like_one_shot dot "$f" && dots_only "$f" tr_dot')"
+    line "plain vs tr -cd ($input, 64 MiB)" \
+         "$(ratio sh -c "'$cli' plain < '$f'" -- sh -c "tr -cd '\\040-\\176' < '$f'")x" "goal >= 2" \
+         "$(check "as one block" like_one_shot plain "$f")"
+  done
 done
+unset KAROMETTO_KERNELS
 f="$work/random"
 line "dump vs hexdump -C (random, 64 MiB)" "$(runs=3 ratio "$cli" dump "$f" -- hexdump -C "$f")x" "goal >= 10" \
      "$(check "same line count, ours round trips" hexdump_lines "$f")"
