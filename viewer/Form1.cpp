@@ -18,14 +18,16 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "BlockDrag.h"
 #include "Dialogs.h"
@@ -35,7 +37,6 @@
 #include "QtText.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
-#include "platform/Exceptions.h"
 
 namespace karometto {
 namespace {
@@ -102,6 +103,9 @@ void TForm1::CreateControls() {
   Label6 = label("Label6", "of  0", kLabel6Left, 354, 24, 12);
   Label4 = label("Label4", "表示モード", 8, 122, 55, 12);
   Label7 = label("Label7", "画像", 592, 12, 24, 12);
+  Label8 = label("Label8", "", 512, 340, 209, 36);
+  Label8->setWordWrap(true);
+  Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // Labels size themselves to their captions, as the size line and count grow.
   for (QLabel* l : {Label3, Label6}) l->setMinimumWidth(l->width());
 
@@ -116,6 +120,11 @@ void TForm1::CreateControls() {
   fixed.setFixedPitch(true);
   fixed.setStyleHint(QFont::Monospace);
   RichEdit1->setFont(fixed);
+  // The view is read, selected and copied, never typed into or dropped on; Tab leaves it.
+  RichEdit1->setReadOnly(true);
+  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  RichEdit1->setTabChangesFocus(true);
+  RichEdit1->setAcceptDrops(false);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -148,13 +157,18 @@ void TForm1::CreateControls() {
   ScrollBox1->setWidgetResizable(false);
   Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", kButton1Left, 352, 65, 25);
 
-  QWidget* order[] = {Edit1,        Edit2,   RichEdit1, CheckBox1,    RadioButton1,
-                      RadioButton2, Edit3,   UpDown1,   Button4,      Button8,
-                      RadioButton3, RadioButton4, CheckBox2, ScrollBox1, Button1};
+  // The focus goes through the window as it is read: the option boxes, the two fields,
+  // the view modes from left to right, the view box, the picture, then the index row.
+  QWidget* order[] = {CheckBox1,    CheckBox2,    Edit1,        Edit2,
+                      RadioButton1, RadioButton4, RadioButton2, RadioButton3,
+                      RichEdit1,    ScrollBox1,   Edit3,        UpDown1,
+                      Button8,      Button1,      Button4};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
-  Edit1->installEventFilter(this);
-  Edit2->installEventFilter(this);
+  for (QLineEdit* field : {Edit1, Edit2}) {
+    field->installEventFilter(this);
+    connect(field, &QLineEdit::textChanged, this, [this, field] { MarkTyping(field); });
+  }
   // Drops anywhere on the window insert blocks: no field takes them as typed text.
   setAcceptDrops(true);
   for (QWidget* field : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2),
@@ -190,12 +204,16 @@ void TForm1::CreateControls() {
 // The window's commands. A push button of the window triggers its command, and is enabled
 // while the command is.
 void TForm1::CreateCommands() {
+  // Deleting and saving act on a block, inserting a file before one or after the last.
+  auto atBlock = [this] { return CurrentIndex() >= 0 && CurrentIndex() < InfoList1->Count(); };
+  auto atBlockOrEnd = [this] { return CurrentIndex() >= 0 && CurrentIndex() <= InfoList1->Count(); };
   DeleteAction = AddCommand("DeleteAction", QStringLiteral("削除"), {QKeySequence::Delete},
-                            TCommandKind::Edits, &TForm1::Button4Click);
-  InsertFileAction = AddCommand("InsertFileAction", QStringLiteral("ファイル..."),
-                                {QKeySequence::Open}, TCommandKind::Edits, &TForm1::Button8Click);
+                            TCommandKind::Edits, &TForm1::Button4Click, atBlock);
+  InsertFileAction =
+      AddCommand("InsertFileAction", QStringLiteral("ファイル..."), {QKeySequence::Open},
+                 TCommandKind::Edits, &TForm1::Button8Click, atBlockOrEnd);
   SaveBlockAction = AddCommand("SaveBlockAction", QStringLiteral("保存..."), {QKeySequence::Save},
-                               TCommandKind::Reads, &TForm1::Button1Click);
+                               TCommandKind::Reads, &TForm1::Button1Click, atBlock);
   const std::pair<QPushButton*, QAction*> kButtons[] = {
       {Button4, DeleteAction}, {Button8, InsertFileAction}, {Button1, SaveBlockAction}};
   for (const auto& [button, action] : kButtons) {
@@ -240,7 +258,17 @@ QMenu* TForm1::ContextMenu(QWidget* Over) {
   return menu;
 }
 
-void TForm1::RunCommand(const std::function<void()>& Handler) { Guarded(Handler); }
+void TForm1::RunCommand(const std::function<void()>& Handler) {
+  const int64_t refreshes = FRefreshes;
+  bool failed = true;
+  Guarded([&] {
+    Handler();
+    failed = false;
+  });
+  // A command that failed may still have changed the list (an edit made before the error,
+  // edits recovered at the start): the window shows the list as it is.
+  if (failed && FRefreshes == refreshes) Guarded([this] { RefreshDisplay(); });
+}
 
 void TForm1::Finish(const QString& Message) {
   RefreshDisplay();
@@ -284,6 +312,10 @@ void TForm1::showEvent(QShowEvent* Event) {
   QWidget::showEvent(Event);
   if (FShown || Event->spontaneous()) return;
   FShown = true;
+  // The fields are empty, not their names, while the data file loads.
+  ShowInEdit(Edit1, QString());
+  ShowInEdit(Edit2, QString());
+  RichEdit1->clear();
   // After the window has painted itself, so that a box raised by the load shows over it.
   QTimer::singleShot(0, this, [this] { RunCommand([this] { FormShow(); }); });
 }
@@ -315,6 +347,13 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
       RunCommand([&] { Watched == Edit1 ? Edit1KeyPress(typed) : Edit2KeyPress(typed); });
       return true;
     }
+    // Escape drops what was typed, and the field shows the list's text again.
+    auto* field = static_cast<QLineEdit*>(Watched);
+    if (key == Qt::Key_Escape && Typed(field)) {
+      field->setText(field == Edit1 ? FShownEdit1 : FShownEdit2);
+      RunCommand([this] { RefreshDisplay(); });
+      return true;
+    }
   }
   return QWidget::eventFilter(Watched, Event);
 }
@@ -330,17 +369,32 @@ void TForm1::FormShow() {
   } catch (...) {
     failed = std::current_exception();
   }
+  // A file that holds equal blocks is loaded as it is, with duplicates allowed: the boxes
+  // show the options as the list has them now.
+  ShowOptions();
   // Also after a failed load, so that the fields show the list rather than their names;
   // and before any box, so that the list shows behind it.
   UpDown1->SetPosition(0);
   RefreshDisplay();
-  for (const QString& notice : OpenNotices(DataFile(), report)) FDialogs.ShowMessage(notice);
+  Edit1->setFocus();
+  QStringList notices = OpenNotices(DataFile(), report);
+  if (!FReadOnly) {
+    // Said now, so that their removal, should the user untick "重複文字列", is no surprise.
+    const std::vector<int32_t> duplicates = InfoList1->Storage().Duplicates();
+    if (!duplicates.empty()) notices << DuplicatesLoadedText(duplicates);
+  }
+  for (const QString& notice : notices) FDialogs.ShowMessage(notice);
+  // A missing file is the first start: the list begins empty, and the first close makes
+  // the file. Nothing to say about it.
   if (failed) std::rethrow_exception(failed);
-  // The first start: the list begins empty, and the first close makes the file. Not so
-  // after a first session that ended without saving (its edits are back), nor while
-  // another window edits the file that its close will make.
-  if (report.Missing && report.RecoveredEdits == 0 && !report.InUse)
-    throw EFOpenError("Cannot open file", DataFile(), ENOENT);
+}
+
+// ShowOptions() sets the option boxes from the list, without running their handlers.
+void TForm1::ShowOptions() {
+  const QSignalBlocker binary(CheckBox1);
+  const QSignalBlocker overlapping(CheckBox2);
+  CheckBox1->setChecked(InfoList1->BinaryOperation());
+  CheckBox2->setChecked(InfoList1->AllowOverlapping());
 }
 
 // Opens the data file for editing.
@@ -420,7 +474,7 @@ bool TForm1::SaveDataFile() {
 // shown).
 bool TForm1::SaveElsewhere() {
   // In the data file's folder, so that the copy is found beside it.
-  const std::optional<QString> chosen = FDialogs.SaveFile(PathText(DataFile()));
+  const std::optional<QString> chosen = ChooseFileToWrite(PathText(DataFile()));
   if (!chosen) return false;
   try {
     const std::unique_ptr<TWork> work = FDialogs.StartWork(SavingDataFileText());
@@ -433,6 +487,10 @@ bool TForm1::SaveElsewhere() {
   return true;
 }
 
+// Enter in the data field inserts the typed block at the current index, and the index
+// moves past it, so that blocks typed one after another keep their order. Text that the
+// user did not type (the current block as shown, or the empty field) is added again only
+// when the user says so.
 void TForm1::Edit1KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
@@ -441,8 +499,18 @@ void TForm1::Edit1KeyPress(char& Key) {
     FDialogs.ShowMessage(ShortenedEdit1Text(i));
     return;
   }
+  if (!Typed(Edit1) && i >= 0 && i <= InfoList1->Count() &&
+      !FDialogs.Confirm(AddAgainQuestionText(i, i < InfoList1->Count()), TAnswer::No))
+    return;
   const int32_t equal = FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
-  Finish(equal >= 0 ? NotAddedText(i, equal) : InsertedText(i));
+  if (equal >= 0) {
+    Finish(NotAddedText(i, equal));  // nothing taken: the typing stays
+    return;
+  }
+  Entered(Edit1);
+  Entered(Edit2);
+  UpDown1->SetPosition(i + 1);
+  Finish(InsertedText(i));
 }
 
 void TForm1::Edit2KeyPress(char& Key) {
@@ -451,6 +519,13 @@ void TForm1::Edit2KeyPress(char& Key) {
   if (i < 0 || i > InfoList1->Count() - 1) return;
   if (!CheckEditable()) return;
   FData->SetComment(i, FromQString(Edit2->text()));
+  Entered(Edit2);
+  Finish(QString());
+}
+
+void TForm1::Entered(QLineEdit* Edit) {
+  (Edit == Edit1 ? FShownEdit1 : FShownEdit2) = Edit->text();
+  MarkTyping(Edit);
 }
 
 void TForm1::Button4Click() {
@@ -482,15 +557,50 @@ void TForm1::Button1Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i >= InfoList1->Count()) return;
   FDialogs.ShowMessage(SaveBlockText(i));
-  const std::optional<QString> chosen = FDialogs.SaveFile(ToQString(InfoList1->GetBlock(i).Comment));
+  const std::optional<QString> chosen =
+      ChooseFileToWrite(ToQString(InfoList1->GetBlock(i).Comment));
   if (!chosen) return;
   InfoList1->SaveDataToFile(i, ToPath(*chosen));
-  FDialogs.ShowMessage(SavedBlockText(i, *chosen));
+  Finish(SavedBlockText(i, *chosen));
 }
 
-void TForm1::CheckBox1Click() { FData->SetBinaryOperation(CheckBox1->isChecked()); }
+// ChooseFileToWrite() runs the save dialog, preset with FileName, until the user chooses a
+// file that does not exist yet or agrees to replace the one chosen; nothing when
+// cancelled. A FIFO or a device is written into, not replaced: no question.
+std::optional<QString> TForm1::ChooseFileToWrite(const QString& FileName) {
+  QString preset = FileName;
+  for (;;) {
+    const std::optional<QString> chosen = FDialogs.SaveFile(preset);
+    if (!chosen) return std::nullopt;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ToPath(*chosen), error) ||
+        FDialogs.Confirm(ReplaceFileQuestionText(*chosen), TAnswer::No))
+      return chosen;
+    preset = *chosen;
+  }
+}
 
-void TForm1::CheckBox2Click() { FData->SetAllowOverlapping(CheckBox2->isChecked()); }
+void TForm1::CheckBox1Click() {
+  FData->SetBinaryOperation(CheckBox1->isChecked());
+  Finish(QString());
+}
+
+// Unticked, "重複文字列" removes every block equal to an earlier one: the window says which
+// would go and asks first. Declined, the box stays ticked and nothing changes.
+void TForm1::CheckBox2Click() {
+  if (CheckBox2->isChecked()) {
+    FData->SetAllowOverlapping(true);
+    Finish(QString());
+    return;
+  }
+  const std::vector<int32_t> going = InfoList1->Storage().Duplicates();
+  if (!going.empty() && !FDialogs.Confirm(RemoveDuplicatesQuestionText(going), TAnswer::No)) {
+    ShowOptions();
+    return;
+  }
+  FData->SetAllowOverlapping(false);
+  Finish(going.empty() ? QString() : RemovedDuplicatesText(going));
+}
 
 void TForm1::RadioButton1Click() { RefreshDisplay(); }
 void TForm1::RadioButton2Click() { RefreshDisplay(); }

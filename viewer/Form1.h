@@ -18,12 +18,14 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ClipboardForms.h"
@@ -94,6 +96,7 @@ class TForm1 : public QWidget {
   QLabel* Label6;
   QLabel* Label4;
   QLabel* Label7;
+  QLabel* Label8;  // under the picture: what the preview could not show
   QLineEdit* Edit1;
   QLineEdit* Edit2;
   QPlainTextEdit* RichEdit1;
@@ -231,12 +234,20 @@ class TForm1 : public QWidget {
   int32_t CurrentIndex() const;
   // CurrentViewMode() is the view that the checked radio button chooses.
   TViewMode CurrentViewMode() const;
-  void SetRichEditText(TViewMode Mode, const std::string& View);
-  int64_t DisplaySize() const;
+  void SetRichEditText(TViewMode Mode, const std::string& View, int64_t DataSize);
   void PreviewPicture(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);
+  void ShowInEdit(QLineEdit* Edit, const QString& Text);
+  // Typed() tells whether the field holds text that the user typed and has not entered:
+  // other text than the last refresh put there.
+  bool Typed(const QLineEdit* Edit) const;
+  void MarkTyping(QLineEdit* Edit);
+  // Entered() says that the text of the field was taken: the next refresh replaces it.
+  void Entered(QLineEdit* Edit);
+  std::optional<QString> ChooseFileToWrite(const QString& FileName);
   void FitIndexRow();
   TOpenReport OpenDataFile();
+  void ShowOptions();
   void ShowReadOnly();
   void ApplyRecoveredOptions(const TOpenReport& Report);
   bool SaveDataFile();
@@ -255,7 +266,9 @@ class TForm1 : public QWidget {
   bool FShown = false;
   bool FEdit1Shortened = false;
   bool FReadOnly = false;  // the data file is another program's: no edits
-  QString FIncompleteNoted;  // the block whose picture the user was told is incomplete
+  QString FShownEdit1 = QStringLiteral("Edit1");  // what the last refresh put in Edit1
+  QString FShownEdit2 = QStringLiteral("Edit2");  // and in Edit2
+  int64_t FDisplaySize = 0;  // the view's size in the box, in bytes of the code page
   std::filesystem::path FKeptDataFile;
 };
 

@@ -1,6 +1,7 @@
 #include "Messages.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace karometto {
 namespace {
@@ -8,6 +9,21 @@ namespace {
 const QString kBreak = QStringLiteral("\r\n\r\n");
 
 QString Quoted(const std::filesystem::path& Path) { return kBreak + PathText(Path) + kBreak; }
+
+// A number with the thousands separators of the user's language.
+QString Number(int64_t Value) { return QLocale::system().toString(static_cast<qlonglong>(Value)); }
+
+// "N 個 (インデックス番号 a, b, c)": how many blocks, and which, the first few of them.
+QString BlocksText(const std::vector<int32_t>& Indexes) {
+  constexpr size_t kNamed = 10;
+  QString text = Number(static_cast<int64_t>(Indexes.size())) + QStringLiteral(" 個 (インデックス番号 ");
+  for (size_t k = 0; k < Indexes.size() && k < kNamed; ++k)
+    text += (k == 0 ? QString() : QStringLiteral(", ")) + QString::number(Indexes[k]);
+  if (Indexes.size() > kNamed)
+    text += QStringLiteral(" ほか ") + Number(static_cast<int64_t>(Indexes.size() - kNamed)) +
+            QStringLiteral(" 個");
+  return text + QStringLiteral(")");
+}
 
 }  // namespace
 
@@ -24,6 +40,15 @@ QString InsertedText(int32_t Index) {
 QString NotAddedText(int32_t Index, int32_t Equal) {
   return IndexText(Index) + QStringLiteral(" の位置にデータを追加しませんでした。同じデータが既に") +
          IndexText(Equal) + QStringLiteral(" にあり、重複文字列は許可されていません。");
+}
+
+QString AddAgainQuestionText(int32_t Index, bool AtBlock) {
+  if (!AtBlock)
+    return QStringLiteral("データ入力欄には何も入力されていません。") + IndexText(Index) +
+           QStringLiteral(" の位置に空のデータを追加しますか?");
+  return QStringLiteral("データ入力欄は") + IndexText(Index) +
+         QStringLiteral(" のデータを表示したままです。同じデータを ") + IndexText(Index) +
+         QStringLiteral(" の位置にもう一度追加しますか?");
 }
 
 QString DeleteQuestionText(int32_t Index) {
@@ -52,6 +77,30 @@ QString SavedBlockText(int32_t Index, const QString& Path) {
          QStringLiteral("に追加しました。");
 }
 
+QString ReplaceFileQuestionText(const QString& Path) {
+  return QStringLiteral("ファイル") + kBreak + Path + kBreak +
+         QStringLiteral("は既に存在します。置き換えますか?");
+}
+
+QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going) {
+  return QStringLiteral("「重複文字列」のチェックを外すと、前にあるデータと同じデータ ") +
+         BlocksText(Going) + QStringLiteral(" が、コメントと共にリストから削除されます。") +
+         kBreak + QStringLiteral("削除しますか?");
+}
+
+QString RemovedDuplicatesText(const std::vector<int32_t>& Going) {
+  return QStringLiteral("前にあるデータと同じデータ ") + BlocksText(Going) +
+         QStringLiteral(" を、コメントと共に削除しました。");
+}
+
+QString DuplicatesLoadedText(const std::vector<int32_t>& Duplicates) {
+  return QStringLiteral("このデータファイルには、前にあるデータと同じデータが ") +
+         BlocksText(Duplicates) +
+         QStringLiteral(" あります。すべてそのまま読み込み、「重複文字列」にチェックを付けました。") +
+         kBreak +
+         QStringLiteral("チェックを外すと、これらのデータはコメントと共に削除されます (削除の前に確認します)。");
+}
+
 QString CountText(int32_t Count) { return QStringLiteral("of  ") + QString::number(Count); }
 
 QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize) {
@@ -62,7 +111,8 @@ QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize) {
 }
 
 QString ImageNoteText() {
-  return QStringLiteral("インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
+  return QStringLiteral(
+      "インデックスが、-1 の時は、データファイルに保存される時のファイルイメージを表わします。");
 }
 
 QString AllDataNoteText() {
@@ -78,6 +128,20 @@ QString ShortenedEdit1Text(int32_t Index) {
   return IndexText(Index) +
          QStringLiteral(" のデータは長いため、データ入力欄には先頭の一部だけを表示しています。"
                         "一部だけのデータを追加しないよう、この表示からは追加しません。");
+}
+
+QString TypingTip() {
+  return QStringLiteral("入力した内容はまだ確定していません。Enter で確定し、Esc で元に戻します。");
+}
+
+QString ViewCutText(int64_t Shown, int64_t DataSize) {
+  return QStringLiteral("… (ここまで: 表示は先頭の ") + Number(Shown) +
+         QStringLiteral(" 文字だけです。データは全部で ") + Number(DataSize) +
+         QStringLiteral(" バイトあります)");
+}
+
+QString IncompletePictureNote() {
+  return QStringLiteral("画像の一部しか読み込めませんでした。読み込めた部分だけを表示しています。");
 }
 
 QString IncompletePictureText(const QString& Name) {

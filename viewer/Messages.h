@@ -30,6 +30,9 @@ QString InsertedText(int32_t Index);
 // NotAddedText() tells that a block for index Index was not added, because block Equal
 // holds the same bytes and duplicates are not allowed.
 QString NotAddedText(int32_t Index, int32_t Equal);
+// AddAgainQuestionText() asks whether to add what the data field shows though nothing was
+// typed into it: at a block (AtBlock), a copy of the block Index; else an empty block.
+QString AddAgainQuestionText(int32_t Index, bool AtBlock);
 // DeleteQuestionText() asks whether to delete block Index; DeletedText() tells it was.
 QString DeleteQuestionText(int32_t Index);
 QString DeletedText(int32_t Index);
@@ -41,6 +44,12 @@ QString InsertedFileText(int32_t Index, const QString& Path);
 // tells that it was written to Path.
 QString SaveBlockText(int32_t Index);
 QString SavedBlockText(int32_t Index, const QString& Path);
+// ReplaceFileQuestionText() asks whether to replace the existing file Path.
+QString ReplaceFileQuestionText(const QString& Path);
+// RemoveDuplicatesQuestionText() asks whether to remove the blocks Going (each equal to an
+// earlier block) by unticking "重複文字列"; RemovedDuplicatesText() tells they went.
+QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going);
+QString RemovedDuplicatesText(const std::vector<int32_t>& Going);
 
 // ---- The display ----
 
@@ -60,7 +69,13 @@ QString AllDataNoteText();
 QString ShortenedEdit1Tip();
 // ShortenedEdit1Text() says why Enter in a shortened Edit1 adds nothing.
 QString ShortenedEdit1Text(int32_t Index);
-// IncompletePictureText() says that only part of the picture Name could be read.
+// TypingTip() says, over a field that holds typing, how to enter it or drop it.
+QString TypingTip();
+// ViewCutText() ends a view cut at Shown characters in the box, of data of DataSize bytes.
+QString ViewCutText(int64_t Shown, int64_t DataSize);
+// IncompletePictureNote() says under the picture that only part of it could be read;
+// IncompletePictureText() says the same naming the picture file Name.
+QString IncompletePictureNote();
 QString IncompletePictureText(const QString& Name);
 
 // ---- Long work ----
@@ -75,6 +90,10 @@ QString ReadingFileText();
 // a damaged file, recovered edits, a torn journal, a journal set aside, a file in use,
 // edits that no journal protects. Empty when all went as usual.
 QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Report);
+
+// DuplicatesLoadedText() says that the loaded list holds the blocks Duplicates, each equal
+// to an earlier one, and that unticking "重複文字列" would remove them.
+QString DuplicatesLoadedText(const std::vector<int32_t>& Duplicates);
 
 // SaveNotice() tells that a file found in the data file's place was kept before the save,
 // because another program had put it there; empty otherwise.

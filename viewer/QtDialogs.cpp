@@ -28,6 +28,9 @@ class TQtWork : public TWork {
     Dialog.setMinimumDuration(500);
     Dialog.setAutoClose(false);
     Dialog.setAutoReset(false);
+    // Of a fixed size, like a message box: a window manager gives a resizable window a
+    // grip strip along its bottom, which under the bar looks like a part cut off.
+    Dialog.setFixedSize(Dialog.sizeHint());
     Dialog.setValue(0);
   }
   ~TQtWork() override { QApplication::restoreOverrideCursor(); }

@@ -35,7 +35,10 @@ TViewMode TForm1::CurrentViewMode() const {
   return TViewMode::Crystal;
 }
 
-void TForm1::SetRichEditText(TViewMode Mode, const std::string& View) {
+// The view in the box, at most kRichEditMaxLength characters of it; a view cut there ends
+// in a line that says so, with the size of the data (DataSize bytes) it shows the
+// beginning of. The display size counts the view, not that line.
+void TForm1::SetRichEditText(TViewMode Mode, const std::string& View, int64_t DataSize) {
   // A dump line is one line on the screen, scrolled sideways where it does not fit; the
   // other views wrap at the box's width.
   const bool dump = Mode == TViewMode::Dump;
@@ -45,54 +48,52 @@ void TForm1::SetRichEditText(TViewMode Mode, const std::string& View) {
   // Every line break, CR LF or a lone CR or LF, is one line break of the box.
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  if (text.size() > kRichEditMaxLength) {
+  const bool cut = text.size() > kRichEditMaxLength;
+  if (cut) {
     qsizetype length = kRichEditMaxLength;
     if (text.at(length - 1).isHighSurrogate()) --length;  // never half a character
     text.truncate(length);
   }
+  // In bytes of the code page, each line break counted as CR LF.
+  FDisplaySize = static_cast<int64_t>(FromQString(text).size()) + text.count(QLatin1Char('\n'));
+  if (cut) text += QLatin1Char('\n') + ViewCutText(text.size(), DataSize);
   RichEdit1->setPlainText(text);
 }
 
-// The box's text in bytes of the code page, each line break counted as CR LF.
-int64_t TForm1::DisplaySize() const {
-  const QString text = RichEdit1->toPlainText();
-  return static_cast<int64_t>(FromQString(text).size()) + text.count(QLatin1Char('\n'));
-}
-
 void TForm1::RefreshDisplay() {
+  ++FRefreshes;
   const int32_t count = InfoList1->Count();
   UpDown1->SetMax(count);
   const int32_t i = CurrentIndex();
+  const bool atBlock = i >= 0 && i < count;
+  const int64_t dataSize =
+      i < 0 ? InfoList1->ImageSize() : atBlock ? InfoList1->GetBlock(i).Size : InfoList1->Size();
   RichEdit1->clear();
+  FDisplaySize = 0;
   if (i >= -1 && i <= count) {
     const TViewMode mode = CurrentViewMode();
-    SetRichEditText(mode, InfoList1->GetView(mode, i, kViewLimit));
+    SetRichEditText(mode, InfoList1->GetView(mode, i, kViewLimit), dataSize);
   }
-  ShowBlockInEdit1(i >= 0 && i < count ? i : -1);
-  Edit2->setText(i >= 0 && i < count ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
-  Edit2->setPlaceholderText(QString());
+  // Text typed into a field and not yet entered stays until Enter takes it or Escape
+  // drops it: a refresh never throws away what the user typed.
+  if (!Typed(Edit1)) ShowBlockInEdit1(atBlock ? i : -1);
+  if (!Typed(Edit2)) ShowInEdit(Edit2, atBlock ? ToQString(InfoList1->GetBlock(i).Comment) : QString());
+  // A note in grey, never text: typed data must not take it as its comment.
+  Edit2->setPlaceholderText(i < 0 ? ImageNoteText() : atBlock ? QString() : AllDataNoteText());
   Label6->setText(CountText(count));
   FitIndexRow();
-
-  const int64_t shown = DisplaySize();
-  if (i < 0) {
-    Label3->setText(SizeLineText(TSizeKind::Whole, InfoList1->ImageSize(), shown));
-    // A note in grey, never text: typed data must not take it as its comment.
-    Edit2->setPlaceholderText(ImageNoteText());
-  } else if (i < count) {
-    Label3->setText(SizeLineText(TSizeKind::Block, InfoList1->GetBlock(i).Size, shown));
-  } else {
-    Label3->setText(SizeLineText(TSizeKind::Whole, InfoList1->Size(), shown));
-    Edit2->setPlaceholderText(AllDataNoteText());
-  }
+  Label3->setText(SizeLineText(atBlock ? TSizeKind::Block : TSizeKind::Whole, dataSize, FDisplaySize));
   Label3->adjustSize();
+  UpdateCommands();
 
   // Before the preview, which may raise: the commands follow the index all the same.
   UpdateCommands();
 
   Image1->clear();
   Image1->resize(105, 105);
-  if (i >= 0 && i < count) PreviewPicture(i);
+  Label8->clear();
+  Label8->setToolTip(QString());
+  if (atBlock) PreviewPicture(i);
 }
 
 // Edit1 shows the text view of block Index (none for -1), at most kEdit1MaxLength
@@ -115,10 +116,31 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
     }
   }
   FEdit1Shortened = shortened;
-  Edit1->setText(text);
+  ShowInEdit(Edit1, text);
   if (shortened) Edit1->setCursorPosition(0);  // its beginning in sight, not the cut end
   Edit1->setReadOnly(shortened || FReadOnly);
   Edit1->setToolTip(shortened ? ShortenedEdit1Tip() : QString());
+}
+
+// ShowInEdit() puts Text into the field Edit as the list's, not typed by the user.
+void TForm1::ShowInEdit(QLineEdit* Edit, const QString& Text) {
+  (Edit == Edit1 ? FShownEdit1 : FShownEdit2) = Text;
+  Edit->setText(Text);
+  MarkTyping(Edit);
+}
+
+bool TForm1::Typed(const QLineEdit* Edit) const {
+  return Edit->text() != (Edit == Edit1 ? FShownEdit1 : FShownEdit2);
+}
+
+// A field that holds typing not yet entered looks so, and says how to enter or drop it.
+void TForm1::MarkTyping(QLineEdit* Edit) {
+  const bool typed = Typed(Edit);
+  if (Edit->property("typed").toBool() == typed) return;
+  Edit->setProperty("typed", typed);
+  Edit->setStyleSheet(typed ? QStringLiteral("QLineEdit { background: #fff4c2; }") : QString());
+  Edit->setToolTip(typed ? TypingTip() : Edit == Edit1 && FEdit1Shortened ? ShortenedEdit1Tip()
+                                                                          : QString());
 }
 
 // The picture of block Index, when its comment names a picture file.
@@ -136,13 +158,10 @@ void TForm1::PreviewPicture(int32_t Index) {
   }
   Image1->setPixmap(QPixmap::fromImage(picture.Image));
   Image1->resize(picture.Image.size());
-  // Said once for a block, not again at each refresh of it (another view mode, say).
-  const QString name = ToQString(block.Comment);
-  const QString shown = QString::number(Index) + QLatin1Char('/') + name + QLatin1Char('/') +
-                        QString::number(block.Size);
-  if (!picture.Complete && shown != FIncompleteNoted) {
-    FIncompleteNoted = shown;
-    FDialogs.ShowMessage(IncompletePictureText(name));
+  // Said under the picture, not in a box: browsing over the block must not stop there.
+  if (!picture.Complete) {
+    Label8->setText(IncompletePictureNote());
+    Label8->setToolTip(IncompletePictureText(ToQString(block.Comment)));
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -28,7 +29,6 @@
 #include "infolist/DataFile.h"
 #include "ScriptedDialogs.h"
 #include "infolist/InfoList.h"
-#include "platform/Exceptions.h"
 #include "platform/MemoryStream.h"
 #include "support/TempDir.h"
 
@@ -118,11 +118,12 @@ TEST_F(WindowDataFile, AnIntactFileLoadsAndIsSavedWithoutACopy) {
   EXPECT_EQ(CountIn(File), 2);
 }
 
-TEST_F(WindowDataFile, AMissingFileIsReportedAndCreatedAtClose) {
-  TWindow w(File);
-  EXPECT_THROW(w.Form.FormShow(), EFOpenError);
-  w.Form.Data().Insert(0, "new", "first block");
-  w.Close();
+// The first start finds no file: no error, and the first close makes it.
+TEST_F(WindowDataFile, AMissingFileIsCreatedAtClose) {
+  const auto w = Open(File);
+  EXPECT_EQ(w->Dialogs.Events, std::vector<testing::TDialogEvent>{});
+  w->Form.Data().Insert(0, "new", "first block");
+  w->Close();
   EXPECT_EQ(Dir.EntryCount(), 2u) << "nothing to keep: no copy";
   EXPECT_EQ(CountIn(File), 1);
 }
@@ -222,9 +223,8 @@ TEST_F(WindowDataFile, ASecondWindowShowsTheFileForReadingOnly) {
 // The file that a first window will make at its close is not missing for a second one:
 // it says only that the file is in use, and shows the first window's edits.
 TEST_F(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
-  TWindow first(File);
-  EXPECT_THROW(first.Form.FormShow(), EFOpenError);
-  first.Type(0, QStringLiteral("typed before the first save"), QString());
+  const auto first = Open(File);
+  first->Type(0, QStringLiteral("typed before the first save"), QString());
 
   std::unique_ptr<TWindow> second;
   EXPECT_NO_THROW(second = Open(File));
@@ -234,7 +234,7 @@ TEST_F(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
   EXPECT_EQ(second->Form.InfoList1->Count(), 1);
   second->Close();
   EXPECT_FALSE(fs::exists(File)) << "the second window writes nothing";
-  first.Close();
+  first->Close();
   EXPECT_EQ(CountIn(File), 1);
 }
 
@@ -255,13 +255,12 @@ TEST_F(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
 // Reading a file into a block and saving show that work goes on, with its progress.
 TEST_F(WindowDataFile, LongWorkShowsItsProgress) {
   WriteFile(Dir / "big.bin", std::string(20 << 20, 'b'));
-  TWindow w(File);
-  EXPECT_THROW(w.Form.FormShow(), EFOpenError);
-  w.Form.UpDown1->SetPosition(0);
-  w.Dialogs.Files = {QString::fromStdString((Dir / "big.bin").string())};
-  w.Form.Button8Click();
-  w.Close();
-  const auto& works = w.Dialogs.Works;
+  const auto w = Open(File);
+  w->Form.UpDown1->SetPosition(0);
+  w->Dialogs.Files = {QString::fromStdString((Dir / "big.bin").string())};
+  w->Form.Button8Click();
+  w->Close();
+  const auto& works = w->Dialogs.Works;
   ASSERT_EQ(works.size(), 3u);
   const QString kWhat[] = {QStringLiteral("データファイルを読み込んでいます..."),
                            QStringLiteral("ファイルを読み込んでいます..."),
@@ -381,7 +380,8 @@ int TypeBlocksAndWait(const char* File) {
   TScriptedDialogs dialogs;
   TForm1 form(dialogs, File);
   form.show();
-  if (!QTest::qWaitFor([&] { return !dialogs.Events.empty(); }, 5000)) return 2;
+  if (!QTest::qWaitFor([&] { return form.Label3->text() != QStringLiteral("データ"); }, 5000))
+    return 2;
   for (int i = 0; i < 3; ++i) {
     form.UpDown1->SetPosition(i);
     form.Edit1->setText(QStringLiteral("block %1~00~").arg(i));

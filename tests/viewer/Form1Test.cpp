@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -29,7 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -55,7 +61,7 @@ using TEntries = std::vector<TEntry>;
 
 // The notes of Edit2 at -1 and Count, as Shown() gives them: grey placeholders, not text.
 const QString kNoteMinus1 = QStringLiteral(
-    "placeholder: インデックスが、-1 の時は、SaveToFile 時のファイルイメージを表わします。");
+    "placeholder: インデックスが、-1 の時は、データファイルに保存される時のファイルイメージを表わします。");
 const QString kNoteCount = QStringLiteral(
     "placeholder: インデックスが、データ数 (Count) の時は、全データの連続したイメージを表わします。");
 
@@ -154,10 +160,43 @@ class Form1Test : public ::testing::Test {
     return FromQString(text);
   }
 
-  // Stale() fills the fields that a refresh writes, so that a field it skips shows.
+  // ExpectShowsTheList() checks that the window shows the list as it is: the count, the
+  // spin range, the view of the current index, the fields (where nothing is typed), the
+  // size line, the option boxes and the commands that can act.
+  void ExpectShowsTheList(const char* After) {
+    SCOPED_TRACE(After);
+    TInfoList& list = *Form->InfoList1;
+    const int32_t i = Form->UpDown1->Position();
+    const int32_t count = list.Count();
+    const bool atBlock = i >= 0 && i < count;
+    EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  ") + QString::number(count));
+    EXPECT_EQ(Form->UpDown1->Max(), count);
+    const TViewMode mode = Form->RadioButton1->isChecked()   ? TViewMode::Text
+                           : Form->RadioButton2->isChecked() ? TViewMode::Dump
+                           : Form->RadioButton3->isChecked() ? TViewMode::Binary
+                                                             : TViewMode::Crystal;
+    EXPECT_EQ(BoxBytes(), i >= -1 && i <= count ? list.GetView(mode, i) : std::string());
+    if (!Form->Edit1->property("typed").toBool()) {
+      EXPECT_EQ(Form->Edit1->text(), atBlock ? ToQString(list.GetTextView(i)) : QString());
+    }
+    if (!Form->Edit2->property("typed").toBool()) {
+      EXPECT_EQ(Form->Edit2->text(), atBlock ? ToQString(list.GetBlock(i).Comment) : QString());
+    }
+    const int64_t size = i < 0 ? list.ImageSize() : atBlock ? list.GetBlock(i).Size : list.Size();
+    EXPECT_TRUE(Form->Label3->text().contains(QStringLiteral("サイズ = ") + QString::number(size) +
+                                              QStringLiteral(" Bytes,")))
+        << Form->Label3->text().toStdString();
+    EXPECT_EQ(Form->CheckBox1->isChecked(), list.BinaryOperation());
+    EXPECT_EQ(Form->CheckBox2->isChecked(), list.AllowOverlapping());
+    EXPECT_EQ(Form->DeleteAction->isEnabled(), atBlock);
+    EXPECT_EQ(Form->SaveBlockAction->isEnabled(), atBlock);
+    EXPECT_EQ(Form->InsertFileAction->isEnabled(), i >= 0 && i <= count);
+  }
+
+  // Stale() fills the controls that a refresh writes whatever the user did, so that one it
+  // skips shows. (Text typed into Edit1 and Edit2 stays until entered; the tests check
+  // what a refresh puts there by other values.)
   void Stale() {
-    Form->Edit1->setText(QStringLiteral("stale"));
-    Form->Edit2->setText(QStringLiteral("stale"));
     Form->RichEdit1->setPlainText(QStringLiteral("stale"));
     Form->Label3->setText(QStringLiteral("stale"));
     Form->Label6->setText(QStringLiteral("stale"));
@@ -239,19 +278,27 @@ TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
   EXPECT_EQ(Form->InfoList1->TagStr(), "");
   EXPECT_EQ(Form->InfoList1->Count(), 0);
 
-  // The tab order, read along the focus chain from Edit1.
+  // The focus order follows the window from the top left to the bottom right, read along
+  // the focus chain from CheckBox1.
   const std::vector<QWidget*> order = {
-      Form->Edit1,        Form->Edit2,        Form->RichEdit1, Form->CheckBox1,
-      Form->RadioButton1, Form->RadioButton2, Form->Edit3,     Form->UpDown1,
-      Form->Button4,      Form->Button8,      Form->RadioButton3, Form->RadioButton4,
-      Form->CheckBox2,    Form->ScrollBox1,   Form->Button1};
+      Form->CheckBox1,    Form->CheckBox2,    Form->Edit1,        Form->Edit2,
+      Form->RadioButton1, Form->RadioButton4, Form->RadioButton2, Form->RadioButton3,
+      Form->RichEdit1,    Form->ScrollBox1,   Form->Edit3,        Form->UpDown1,
+      Form->Button8,      Form->Button1,      Form->Button4};
   std::vector<QWidget*> chain;
-  QWidget* w = Form->Edit1;
+  QWidget* w = Form->CheckBox1;
   do {
     if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
     w = w->nextInFocusChain();
-  } while (w != Form->Edit1 && chain.size() < order.size());
+  } while (w != Form->CheckBox1 && chain.size() < order.size());
   EXPECT_EQ(chain, order);
+  for (size_t i = 1; i < order.size(); ++i) {
+    const QRect before = order[i - 1]->geometry(), after = order[i]->geometry();
+    EXPECT_TRUE(after.top() >= before.top() || after.left() > before.right())
+        << order[i]->objectName().toStdString() << " comes before "
+        << order[i - 1]->objectName().toStdString() << " on the screen";
+  }
+  EXPECT_EQ(Form->Label8->geometry(), QRect(512, 340, 209, 36)) << "under the picture";
 }
 
 TEST_F(Form1Test, CaptionsFitTheirControlsWithTheWindowFonts) {
@@ -319,9 +366,9 @@ TEST_F(Form1Test, ShortcutsRunTheirCommandsUnderTheErrorGuard) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
   GoTo(1);
   Form->RefreshDisplay();
-  Form->RadioButton1->setFocus();
+  Form->RichEdit1->setFocus();
   Dialogs.Answers = {true};
-  QTest::keyClick(Form->RadioButton1, Qt::Key_Delete);
+  QTest::keyClick(Form->RichEdit1, Qt::Key_Delete);
   EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
   EXPECT_EQ(Dialogs.Events,
             (std::vector<TDialogEvent>{
@@ -330,6 +377,7 @@ TEST_F(Form1Test, ShortcutsRunTheirCommandsUnderTheErrorGuard) {
 
   Dialogs.Events.clear();
   GoTo(0);
+  Form->UpDown1MouseUp();
   const QString unwritable = QString::fromStdString((Dir / "no-such-folder" / "out").string());
   Dialogs.Files = {unwritable};
   QTest::keyClick(Form->Edit1, Qt::Key_S, Qt::ControlModifier);
@@ -339,14 +387,35 @@ TEST_F(Form1Test, ShortcutsRunTheirCommandsUnderTheErrorGuard) {
   EXPECT_TRUE(Dialogs.Events[2].Text.contains(unwritable)) << Dialogs.Events[2].Text.toStdString();
 }
 
+// The view box is for reading: typing and drops change nothing, its text can be selected
+// and copied, and Tab moves on to the next control.
+TEST_F(Form1Test, TheViewBoxIsReadOnlyAndTabLeavesIt) {
+  OpenWith({{"abc", "1"}});
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  Form->RichEdit1->setFocus();
+  QTest::keyClicks(Form->RichEdit1, QStringLiteral("zz"));
+  Dialogs.Answers = {false};
+  QTest::keyClick(Form->RichEdit1, Qt::Key_Delete);
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(Entries(), (TEntries{{"abc", "1"}}));
+  EXPECT_TRUE(Form->RichEdit1->isReadOnly());
+  EXPECT_FALSE(Form->RichEdit1->acceptDrops());
+  EXPECT_TRUE(Form->RichEdit1->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  QTest::keyClick(Form->RichEdit1, Qt::Key_Tab);
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_NE(QApplication::focusWidget(), Form->RichEdit1);
+  EXPECT_EQ(Dialogs.Events, (std::vector<TDialogEvent>{Question(
+                                QStringLiteral("インデックス番号 0 の位置のデータを削除しますか?"))}))
+      << "Delete there is the window's 削除";
+}
+
 // ---- Start and end ----
 
-TEST_F(Form1Test, FirstShowWithoutDataFileShowsTheOpenErrorOnceAndStartsEmpty) {
+// The first start has no data file yet: that is no error, and nothing is said about it.
+TEST_F(Form1Test, FirstShowWithoutDataFileStartsEmptyWithoutABox) {
   Open();
-  ASSERT_EQ(Dialogs.Errors().size(), 1u);
-  EXPECT_TRUE(Dialogs.Errors()[0].contains(QString::fromStdString(DataFile().string())))
-      << "the error names the data file: " << Dialogs.Errors()[0].toStdString();
-  EXPECT_EQ(Dialogs.Events.size(), 1u);
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
   EXPECT_TRUE(Form->CheckBox1->isChecked());
   EXPECT_FALSE(Form->CheckBox2->isChecked());
   // The refresh came all the same: the fields show the empty list, not their names.
@@ -361,25 +430,45 @@ TEST_F(Form1Test, FirstShowWithoutDataFileShowsTheOpenErrorOnceAndStartsEmpty) {
   Form->hide();
   Form->show();
   QTest::qWait(50);
-  EXPECT_EQ(Dialogs.Events.size(), 1u);
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
   EXPECT_FALSE(fs::exists(DataFile()));
 }
 
-TEST_F(Form1Test, FirstShowSetsTheOptionBoxesBeforeTheLoadThenRefreshes) {
-  // Two equal blocks: the load turns AllowOverlapping on, the box keeps the old state.
-  OpenWith({{"dup", "a"}, {"other", "b"}, {"dup", "c"}});
-  EXPECT_EQ(Entries(), (TEntries{{"dup", "a"}, {"other", "b"}, {"dup", "c"}}));
+// While the data file loads, the fields are empty rather than showing their names.
+TEST_F(Form1Test, TheWindowShowsEmptyFieldsBeforeTheDataFileIsRead) {
+  Form = std::make_unique<TForm1>(Dialogs, DataFile());
+  Form->show();  // FormShow comes after the first paint
+  EXPECT_EQ(Form->Edit1->text(), QString());
+  EXPECT_EQ(Form->Edit2->text(), QString());
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Label6->text() == QStringLiteral("of  0") &&
+                                               Form->Label3->text() != QStringLiteral("データ"); }));
+}
+
+// A data file with equal blocks is loaded as it is: the load turns AllowOverlapping on,
+// the box shows it ticked, and the window says how many blocks equal earlier ones, and
+// which: the blocks that unticking it would remove.
+TEST_F(Form1Test, FirstShowLoadsEqualBlocksAsTheyAreAndSaysSo) {
+  Form.reset();
+  WriteDataFile(DataFile(), {{"dup", "a"}, {"other", "b"}, {"dup", "c"}, {"other", "d"}});
+  Open();
+  EXPECT_EQ(Dialogs.Events,
+            std::vector<TDialogEvent>{Message(QStringLiteral(
+                "このデータファイルには、前にあるデータと同じデータが 2 個 (インデックス番号 2, 3) "
+                "あります。すべてそのまま読み込み、「重複文字列」にチェックを付けました。\r\n\r\n"
+                "チェックを外すと、これらのデータはコメントと共に削除されます (削除の前に確認します)。"))});
+  EXPECT_EQ(Entries(), (TEntries{{"dup", "a"}, {"other", "b"}, {"dup", "c"}, {"other", "d"}}));
   EXPECT_TRUE(Form->InfoList1->AllowOverlapping());
-  EXPECT_FALSE(Form->CheckBox2->isChecked());
+  EXPECT_TRUE(Form->CheckBox2->isChecked());
   EXPECT_TRUE(Form->CheckBox1->isChecked());
   EXPECT_TRUE(Form->InfoList1->BinaryOperation());
   EXPECT_EQ(Form->UpDown1->Position(), 0);
-  EXPECT_EQ(Form->UpDown1->Max(), 3);
+  EXPECT_EQ(Form->UpDown1->Max(), 4);
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("dup"));
   EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("a"));
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("dup"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
-  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  4"));
 }
 
 TEST_F(Form1Test, CloseWritesTheListToTheDataFile) {
@@ -399,7 +488,6 @@ TEST_F(Form1Test, CloseWritesTheListToTheDataFile) {
 
 TEST_F(Form1Test, FirstRunWithoutDataFileCreatesItOnClose) {
   Open();
-  ASSERT_EQ(Dialogs.Errors().size(), 1u);
   Form->Edit1->setText(QStringLiteral("first"));
   Form->Edit2->setText(QStringLiteral("note"));
   Enter(Form->Edit1);
@@ -518,19 +606,27 @@ TEST_F(Form1Test, AFailedSaveAtCloseCanSaveElsewhereOrCloseWithoutSaving) {
 
 // ---- Edit1: Enter inserts the typed block ----
 
+// Enter inserts the typed block at the current index; the index moves past it, to the
+// block that followed or to Count, and the display shows that.
 TEST_F(Form1Test, Edit1EnterInsertsAtTheCurrentIndexRefreshesAndReports) {
   const struct {
     int32_t index;
     TEntries after;
     QString message;
+    QString edit1, edit2, label3;  // at the index after the new block
     const char* why;
   } kCases[] = {
       {2, {{"a", "1"}, {"b", "2"}, {"x\0y"s, "new"}},
-       QStringLiteral("インデックス番号 2 の位置にデータを追加しました。"), "at Count: appends"},
+       QStringLiteral("インデックス番号 2 の位置にデータを追加しました。"), "", kNoteCount,
+       QStringLiteral("データ     サイズ = 5 Bytes,    表示サイズ = 8 Bytes"), "at Count: appends"},
       {0, {{"x\0y"s, "new"}, {"a", "1"}, {"b", "2"}},
-       QStringLiteral("インデックス番号 0 の位置にデータを追加しました。"), "at 0: before the first"},
+       QStringLiteral("インデックス番号 0 の位置にデータを追加しました。"), "a", "1",
+       QStringLiteral("データ     データサイズ = 1 Bytes,    表示サイズ = 1 Bytes"),
+       "at 0: before the first"},
       {1, {{"a", "1"}, {"x\0y"s, "new"}, {"b", "2"}},
-       QStringLiteral("インデックス番号 1 の位置にデータを追加しました。"), "between two blocks"},
+       QStringLiteral("インデックス番号 1 の位置にデータを追加しました。"), "b", "2",
+       QStringLiteral("データ     データサイズ = 1 Bytes,    表示サイズ = 1 Bytes"),
+       "between two blocks"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -542,14 +638,78 @@ TEST_F(Form1Test, Edit1EnterInsertsAtTheCurrentIndexRefreshesAndReports) {
     EXPECT_EQ(Entries(), c.after);
     EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(c.message)});
     EXPECT_EQ(Form->UpDown1->Max(), 3);
-    EXPECT_EQ(Form->UpDown1->Position(), c.index);
-    // The refresh shows the new block at the index where it went.
-    EXPECT_EQ(Form->Edit1->text(), QStringLiteral("x~00~y"));
-    EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("new"));
+    EXPECT_EQ(Form->UpDown1->Position(), c.index + 1);
+    EXPECT_EQ(Form->Edit1->text(), c.edit1);
+    EXPECT_EQ(Shown(Form->Edit2), c.edit2);
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
-    EXPECT_EQ(Form->Label3->text(),
-              QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 6 Bytes"));
+    EXPECT_EQ(Form->Label3->text(), c.label3);
   }
+}
+
+// Blocks typed one after another keep their order, each with its own comment; Enter again
+// without typing asks before it adds the same block (or an empty one) once more, and No is
+// offered first.
+TEST_F(Form1Test, BlocksTypedInARowKeepTheirOrderAndEnterAgainAsks) {
+  OpenWith({});
+  for (const char* text : {"one", "two", "three"}) {
+    QTest::keyClicks(Form->Edit1, QString::fromLatin1(text));
+    QTest::keyClicks(Form->Edit2, QStringLiteral("c-") + QString::fromLatin1(text));
+    Enter(Form->Edit1);
+  }
+  EXPECT_EQ(Entries(), (TEntries{{"one", "c-one"}, {"two", "c-two"}, {"three", "c-three"}}));
+  EXPECT_EQ(Form->UpDown1->Position(), 3);
+  EXPECT_EQ(Form->Edit1->text(), QString()) << "ready for the next block";
+
+  Dialogs.Events.clear();
+  Dialogs.Answers = {false};
+  Enter(Form->Edit1);
+  GoTo(1);
+  Form->UpDown1MouseUp();
+  Dialogs.Answers.push_back(false);
+  Enter(Form->Edit1);
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Question(QStringLiteral("データ入力欄には何も入力されていません。インデックス番号 3 "
+                                        "の位置に空のデータを追加しますか?")),
+                Question(QStringLiteral("データ入力欄はインデックス番号 1 のデータを表示したままです。"
+                                        "同じデータを インデックス番号 1 の位置にもう一度追加しますか?"))}));
+  EXPECT_EQ(Entries().size(), 3u) << "nothing added without a Yes";
+
+  // Yes adds the copy (duplicates allowed), and typing something else needs no question.
+  Form->CheckBox2->click();
+  Dialogs.Events.clear();
+  Dialogs.Answers = {true};
+  Enter(Form->Edit1);
+  EXPECT_EQ(Entries()[1], TEntry("two", "c-two"));
+  EXPECT_EQ(Entries()[2], TEntry("two", "c-two"));
+  ASSERT_EQ(Dialogs.Events.size(), 2u);
+  EXPECT_EQ(Dialogs.Events[1], Message(QStringLiteral("インデックス番号 1 の位置にデータを追加しました。")));
+}
+
+// Text typed into a field and not entered is never dropped by a refresh: it stays, marked,
+// when the index moves or the view changes, until Enter takes it or Escape drops it.
+TEST_F(Form1Test, TypedTextStaysUntilEnteredOrDropped) {
+  OpenWith({{"a", "1"}, {"b", "2"}});
+  QTest::keyClicks(Form->Edit2, QStringLiteral("typed"));
+  EXPECT_TRUE(Form->Edit2->property("typed").toBool());
+  EXPECT_EQ(Form->Edit2->toolTip(), QStringLiteral(
+      "入力した内容はまだ確定していません。Enter で確定し、Esc で元に戻します。"));
+  QTest::keyClick(Form->Edit3, Qt::Key_Up);  // to block 1
+  Form->RadioButton2->click();
+  EXPECT_EQ(Form->Edit2->text(), QStringLiteral("1typed"));
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("b")) << "the untouched field follows";
+  Enter(Form->Edit2);
+  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "1typed"}}));
+  EXPECT_FALSE(Form->Edit2->property("typed").toBool());
+  EXPECT_EQ(Form->Edit2->toolTip(), QString());
+
+  QTest::keyClicks(Form->Edit1, QStringLiteral("x"));
+  QTest::keyClick(Form->Edit3, Qt::Key_Down);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("bx"));
+  QTest::keyClick(Form->Edit1, Qt::Key_Escape);
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("a")) << "the block at the index again";
+  EXPECT_FALSE(Form->Edit1->property("typed").toBool());
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
 
 TEST_F(Form1Test, Edit1EnterAtMinusOneShowsTheRangeErrorAndChangesNothing) {
@@ -725,6 +885,7 @@ TEST_F(Form1Test, Button4KeepsTheBlockAfterNo) {
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched"));
 }
 
+// Where 削除 cannot act it is disabled; its handler, called all the same, does nothing.
 TEST_F(Form1Test, Button4OutsideTheBlocksDoesNothingWithoutAQuestion) {
   const struct {
     int32_t index;
@@ -734,7 +895,10 @@ TEST_F(Form1Test, Button4OutsideTheBlocksDoesNothingWithoutAQuestion) {
     SCOPED_TRACE(c.why);
     OpenWith({{"a", "1"}, {"b", "2"}});
     GoTo(c.index);
-    Form->Button4->click();
+    Form->UpDown1MouseUp();
+    EXPECT_FALSE(Form->Button4->isEnabled());
+    EXPECT_FALSE(Form->DeleteAction->isEnabled());
+    Form->Button4Click();
     EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
     EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
   }
@@ -819,7 +983,9 @@ TEST_F(Form1Test, Button8OutsideTheRangeDoesNothing) {
     SCOPED_TRACE(index);
     OpenWith({{"a", "1"}});
     GoTo(index);
-    Form->Button8->click();
+    Form->UpDown1MouseUp();
+    EXPECT_FALSE(Form->Button8->isEnabled());
+    Form->Button8Click();
     EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
     EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
   }
@@ -831,10 +997,9 @@ TEST_F(Form1Test, Button1WritesTheBlockProposingItsComment) {
   OpenWith({{"a", "1"}, {"x\0\xFF~"s, "\x83\x74\x83\x40\x83\x43\x83\x8B.bin"}});
   GoTo(1);
   const fs::path target = Dir / "out.bin";
-  WriteFile(target, "an older and longer file");  // replaced without a question
   const QString path = QString::fromStdString(target.string());
   Dialogs.Files = {path};
-  Form->Edit1->setText(QStringLiteral("untouched"));
+  Form->Edit1->setText(QStringLiteral("typed"));
   Form->Button1->click();
   EXPECT_EQ(Dialogs.Events,
             (std::vector<TDialogEvent>{
@@ -843,7 +1008,55 @@ TEST_F(Form1Test, Button1WritesTheBlockProposingItsComment) {
                 Message(QStringLiteral("インデックス番号 1 の位置のデータをファイル\r\n\r\n") + path +
                         QStringLiteral("\r\n\r\nに追加しました。"))}));
   EXPECT_EQ(ReadFile(target), "x\0\xFF~"s);
-  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("untouched")) << "no refresh";
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("typed")) << "typing is kept";
+}
+
+// An existing file is replaced only after a question that offers No first; No goes back to
+// the dialog. A FIFO is written into, without a question.
+TEST_F(Form1Test, Button1AsksBeforeReplacingAFile) {
+  OpenWith({{"new", "precious.dat"}});
+  const fs::path target = Dir / "precious.dat";
+  WriteFile(target, "5407 bytes of something precious");
+  const QString path = QString::fromStdString(target.string());
+  const TDialogEvent question = Question(QStringLiteral("ファイル\r\n\r\n") + path +
+                                         QStringLiteral("\r\n\r\nは既に存在します。置き換えますか?"));
+  Dialogs.Files = {path, std::nullopt};
+  Dialogs.Answers = {false};
+  Form->Button1->click();
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                Message(QStringLiteral("インデックス番号 0 の位置のデータをファイルに保存します。")),
+                SaveFile(QStringLiteral("precious.dat")), question, SaveFile(path)}));
+  EXPECT_EQ(ReadFile(target), "5407 bytes of something precious");
+
+  Dialogs.Events.clear();
+  Dialogs.Files = {path};
+  Dialogs.Answers = {true};
+  Form->Button1->click();
+  ASSERT_EQ(Dialogs.Events.size(), 4u);
+  EXPECT_EQ(Dialogs.Events[2], question);
+  EXPECT_EQ(ReadFile(target), "new");
+
+  // A symbolic link to a file asks as the file would; a FIFO is no file to replace.
+  const fs::path link = Dir / "link.dat";
+  fs::create_symlink(target, link);
+  Dialogs.Events.clear();
+  Dialogs.Files = {QString::fromStdString(link.string()), std::nullopt};
+  Dialogs.Answers = {false};
+  Form->Button1->click();
+  ASSERT_EQ(Dialogs.Events.size(), 4u);
+  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Question);
+  const fs::path fifo = Dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading, so that a write into it neither waits nor fails.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Dialogs.Events.clear();
+  Dialogs.Files = {QString::fromStdString(fifo.string())};
+  Form->Button1->click();
+  ::close(reader);
+  ASSERT_GE(Dialogs.Events.size(), 2u);
+  for (const TDialogEvent& e : Dialogs.Events) EXPECT_NE(e.Kind, TDialogEvent::Question);
 }
 
 TEST_F(Form1Test, Button1ProposesTheNameOfAFileInsertedByButton8) {
@@ -884,7 +1097,9 @@ TEST_F(Form1Test, Button1OutsideTheBlocksDoesNothing) {
     SCOPED_TRACE(index);
     OpenWith({{"a", "1"}});
     GoTo(index);
-    Form->Button1->click();
+    Form->UpDown1MouseUp();
+    EXPECT_FALSE(Form->Button1->isEnabled());
+    Form->Button1Click();
     EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
   }
 }
@@ -910,31 +1125,113 @@ TEST_F(Form1Test, CheckBox1DecidesWhetherTypedNotationIsDecoded) {
   EXPECT_EQ(Entries(), (TEntries{{"~41~", ""}, {"A", ""}}));
 }
 
-TEST_F(Form1Test, UncheckingCheckBox2RemovesDuplicatesAtOnceAndTheDisplayFollowsLater) {
-  OpenWith({{"a", "1"}, {"b", "2"}, {"a", "3"}});
-  GoTo(3);
+// Unticking "重複文字列" says how many blocks would go, and which, and asks with No offered
+// first. Declined, nothing changes and the box stays ticked; accepted, they go, the window
+// shows the list at once and says what went.
+TEST_F(Form1Test, UncheckingCheckBox2AsksThenRemovesDuplicatesAndShowsTheListAtOnce) {
+  Form.reset();
+  WriteDataFile(DataFile(), {{"AAA", ""}, {"BBB", ""}, {"AAA", "important note"}, {"CCC", ""}});
+  Open();
+  ASSERT_TRUE(Form->CheckBox2->isChecked());
+  GoTo(2);
   Form->UpDown1MouseUp();
-  ASSERT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+  ASSERT_EQ(Form->Edit2->text(), QStringLiteral("important note"));
+  const TDialogEvent question = Question(QStringLiteral(
+      "「重複文字列」のチェックを外すと、前にあるデータと同じデータ 1 個 (インデックス番号 2) が、"
+      "コメントと共にリストから削除されます。\r\n\r\n削除しますか?"));
 
+  Dialogs.Events.clear();
+  Dialogs.Answers = {false};
   Form->CheckBox2->click();
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{question});
+  EXPECT_TRUE(Form->CheckBox2->isChecked());
   EXPECT_TRUE(Form->InfoList1->AllowOverlapping());
-  EXPECT_EQ(Entries().size(), 3u);
-  Form->CheckBox2->click();
-  EXPECT_FALSE(Form->InfoList1->AllowOverlapping());
-  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"b", "2"}}));
-  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3")) << "no refresh yet";
+  EXPECT_EQ(Entries().size(), 4u);
 
-  // The next refresh: index 3 now lies above Count.
-  Form->RadioButton1->click();
-  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  2"));
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
-  EXPECT_EQ(Form->Edit1->text(), QString());
-  EXPECT_EQ(Shown(Form->Edit2), kNoteCount);
-  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     サイズ = 2 Bytes,    表示サイズ = 0 Bytes"));
+  Dialogs.Events.clear();
+  Dialogs.Answers = {true};
+  Form->CheckBox2->click();
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{
+                question, Message(QStringLiteral("前にあるデータと同じデータ 1 個 (インデックス番号 2) "
+                                                 "を、コメントと共に削除しました。"))}));
+  EXPECT_FALSE(Form->CheckBox2->isChecked());
+  EXPECT_FALSE(Form->InfoList1->AllowOverlapping());
+  EXPECT_EQ(Entries(), (TEntries{{"AAA", ""}, {"BBB", ""}, {"CCC", ""}}));
+  // At once: index 2 now shows CCC, the block that 削除 there would delete.
+  EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
+  EXPECT_EQ(Form->Edit1->text(), QStringLiteral("CCC"));
+  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("CCC"));
+
+  // Ticked and unticked again without duplicates: no question, nothing said.
+  Dialogs.Events.clear();
+  Form->CheckBox2->click();
+  Form->CheckBox2->click();
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
 
 // ---- The display ----
+
+// Whatever the user does, the window shows the list as it is once the command is over:
+// each handler, the options, a start that recovers edits, and commands that fail.
+TEST_F(Form1Test, AfterEveryCommandTheWindowShowsTheList) {
+  {
+    // Edits that a session left unsaved in the journal, recovered at the start.
+    WriteDataFile(DataFile(), {{"AAA", ""}, {"BBB", ""}});
+    TInfoList left(nullptr);
+    TDataFile data(left, DataFile());
+    data.Open(TDataFileAccess::Edit);
+    data.Insert(2, "AAA", "important note");
+    data.Insert(3, "CCC", "");
+  }
+  Open();
+  ExpectShowsTheList("a start with recovered edits and equal blocks");
+  ASSERT_EQ(Entries().size(), 4u);
+  Dialogs.Events.clear();
+
+  auto enter = [&](QLineEdit* Field, const QString& Text) {
+    Field->setText(Text);
+    Enter(Field);
+  };
+  WriteFile(Dir / "file.bin", "file bytes");
+  WriteFile(Dir / "bad.bmp", "no bitmap");
+  const QString file = QString::fromStdString((Dir / "file.bin").string());
+  const struct {
+    std::function<void()> act;
+    const char* what;
+  } kSteps[] = {
+      {[&] { GoTo(1), Form->UpDown1MouseUp(); }, "moving to a block"},
+      {[&] { enter(Form->Edit1, QStringLiteral("typed")); }, "a typed block"},
+      {[&] { GoTo(-1), enter(Form->Edit1, QStringLiteral("x")); }, "a typed block refused at -1"},
+      {[&] { QTest::keyClick(Form->Edit1, Qt::Key_Escape); }, "typing dropped"},
+      {[&] { QTest::keyClick(Form->Edit3, Qt::Key_Up); }, "an arrow key"},
+      {[&] { enter(Form->Edit2, QStringLiteral("new comment")); }, "a comment"},
+      {[&] { Dialogs.Answers = {false}, Form->Button4->click(); }, "a deletion declined"},
+      {[&] { Dialogs.Answers = {true}, Form->Button4->click(); }, "a deletion"},
+      {[&] { Dialogs.Files = {file}, Form->Button8->click(); }, "a file inserted"},
+      {[&] { Dialogs.Files = {file}, Form->Button8->click(); }, "the same file again"},
+      {[&] { Dialogs.Files = {file + QStringLiteral(".gone")}, Form->Button8->click(); },
+       "a file that cannot be read"},
+      {[&] { Dialogs.Files = {QString::fromStdString((Dir / "bad.bmp").string())};
+             Form->Button8->click(); }, "a file whose preview fails"},
+      {[&] { Dialogs.Files = {std::nullopt}, Form->Button1->click(); }, "a save cancelled"},
+      {[&] { Form->CheckBox1->click(); }, "binary notation off"},
+      {[&] { Form->CheckBox1->click(); }, "binary notation on"},
+      {[&] { Dialogs.Answers = {false}, Form->CheckBox2->click(); }, "duplicates kept"},
+      {[&] { Dialogs.Answers = {true}, Form->CheckBox2->click(); }, "duplicates removed"},
+      {[&] { Form->CheckBox2->click(); }, "duplicates allowed"},
+      {[&] { Form->RadioButton2->click(); }, "the dump view"},
+      {[&] { Form->RadioButton3->click(); }, "the binary view"},
+      {[&] { Form->RadioButton4->click(); }, "the crystal view"},
+      {[&] { Form->Edit3->setText(QStringLiteral("0")), Enter(Form->Edit3); }, "a typed index"},
+      {[&] { GoTo(Form->InfoList1->Count()), Form->UpDown1MouseUp(); }, "moving to Count"},
+  };
+  for (const auto& step : kSteps) {
+    step.act();
+    ExpectShowsTheList(step.what);
+  }
+  EXPECT_EQ(Dialogs.Answers.size(), 0u);
+}
 
 TEST_F(Form1Test, RefreshShowsEachIndexClass) {
   // Size 12, Count 2, comments 5 + 6 bytes: F = 12 + 4*2 + 4*2 + 11 + 44 = 83.
@@ -988,6 +1285,8 @@ TEST_F(Form1Test, TheNotesOfEdit2AreNeverStoredAsComments) {
   Form->Edit1->setText(QStringLiteral("typed"));
   Enter(Form->Edit1);
   EXPECT_EQ(Entries(), (TEntries{{"a", "1"}, {"typed", ""}}));
+  GoTo(1);
+  Form->UpDown1MouseUp();
   EXPECT_EQ(Shown(Form->Edit2), QString()) << "index 1 is the new block, without a comment";
 }
 
@@ -1105,18 +1404,26 @@ TEST_F(Form1Test, TheBoxAndEdit1HoldAtMostTheirLimits) {
     QString whole = ToQString(view);
     whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     ASSERT_GT(whole.size(), kLimit);
+    // The box shows the beginning of the view, then a line that says it is cut there.
+    const QLocale locale = QLocale::system();
     const QString box = Form->RichEdit1->toPlainText();
-    EXPECT_EQ(box.size(), kLimit);
-    EXPECT_TRUE(box == whole.left(kLimit)) << "the box shows the beginning of the view";
+    const QString shown = whole.left(kLimit);
+    EXPECT_TRUE(box == shown + QStringLiteral("\n… (ここまで: 表示は先頭の ") +
+                           locale.toString(kLimit) + QStringLiteral(" 文字だけです。データは全部で ") +
+                           locale.toString(static_cast<qlonglong>(c.bytes.size())) +
+                           QStringLiteral(" バイトあります)"))
+        << box.right(100).toStdString();
     // Edit1 shows the beginning of the text view, whatever the view mode.
     const QString text = ToQString(Form->InfoList1->GetTextView(0));
     EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
     EXPECT_TRUE(Form->Edit1->text() == text.left(TForm1::kEdit1MaxLength));
     EXPECT_TRUE(Form->Edit1Shortened());
     EXPECT_TRUE(Form->Edit1->isReadOnly());
+    // The display size is the view's, without that line.
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
-                  QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(BoxBytes().size()) +
+                  QStringLiteral(" Bytes,    表示サイズ = ") +
+                  QString::number(FromQString(shown).size() + shown.count(QLatin1Char('\n'))) +
                   QStringLiteral(" Bytes"));
   }
 }
@@ -1210,10 +1517,11 @@ TEST_F(Form1Test, ArrowKeysMoveTheIndexWithinTheRangeWithoutWrap) {
     Stale();
     QTest::keyClick(Form->Edit3, c.key);
     EXPECT_EQ(Form->UpDown1->Position(), c.to);
+    EXPECT_EQ(Form->Edit1->text(), c.to == 0 ? QStringLiteral("a") : QString());
     if (c.to != c.from)
-      EXPECT_EQ(Form->Edit1->text(), c.to == 0 ? QStringLiteral("a") : QString()) << "refreshed";
+      EXPECT_NE(Form->RichEdit1->toPlainText(), QStringLiteral("stale")) << "refreshed";
     else
-      EXPECT_EQ(Form->Edit1->text(), QStringLiteral("stale")) << "no move, no refresh";
+      EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("stale")) << "no move, no refresh";
   }
 }
 
@@ -1240,9 +1548,6 @@ TEST_F(Form1Test, ListsLongerThan32767BlocksAreReachable) {
   entries.reserve(kBlocks);
   // A blank ends each block, so that the box can wrap the view of all data quickly.
   for (int i = 0; i < kBlocks; ++i) entries.emplace_back(std::to_string(i) + " ", "");
-  // The first block again at the end: the load's search for duplicates, which compares
-  // every pair of a list without any, then ends at its first comparison.
-  entries.back().first = "0 ";
   OpenWith(entries);
   EXPECT_EQ(Form->UpDown1->Max(), kBlocks);
   const struct {
@@ -1345,6 +1650,19 @@ TEST_F(Form1Test, PreviewShowsPicturesNamedByTheCommentAtTheirOwnSize) {
   }
 }
 
+// The preview goes by the comment stored with the block, not by a comment being typed.
+TEST_F(Form1Test, ThePreviewFollowsTheStoredCommentNotTheTypedOne) {
+  OpenWith({{Encoded(Solid({7, 5}, Qt::red), "BMP"), "a.bmp"}, {"text", "b.txt"}});
+  Form->Edit2->setText(QStringLiteral("notes.txt"));
+  Form->RadioButton2->click();
+  EXPECT_FALSE(Form->Image1->pixmap().isNull());
+  QTest::keyClick(Form->Edit3, Qt::Key_Up);
+  Form->Edit2->setText(QStringLiteral("looks like.bmp"));
+  Form->RadioButton1->click();
+  EXPECT_TRUE(Form->Image1->pixmap().isNull());
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{}) << "no bitmap decoded from text";
+}
+
 TEST_F(Form1Test, PreviewKeepsTheBitmapColoursAndGoesAtOtherIndexes) {
   const QColor colour(200, 20, 40);
   OpenWith({{Encoded(Solid({7, 5}, colour), "BMP"), "a.bmp"}, {"text", "b"}});
@@ -1361,17 +1679,22 @@ TEST_F(Form1Test, PreviewKeepsTheBitmapColoursAndGoesAtOtherIndexes) {
   }
 }
 
+// A picture cut short shows as far as it goes, and a line under it says so: no box, which
+// would stop browsing with the arrow keys at every pass.
 TEST_F(Form1Test, PictureCutShortShowsItsFirstPartAndSaysItIsIncomplete) {
   const QColor colour(20, 40, 200);
   const std::string jpeg = Encoded(Solid({40, 60}, colour), "JPG");
   const size_t scan = jpeg.find("\xFF\xDA");
   ASSERT_NE(scan, std::string::npos);
   OpenWith({{"text", "first"}, {jpeg.substr(0, (scan + jpeg.size()) / 2), "photos/cut.JPG"}, {jpeg, "whole.jpg"}});
-  GoTo(1);
-  Form->UpDown1MouseUp();
-  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(QStringLiteral(
-                                "画像ファイル「photos/cut.JPG」の一部しか読み込めませんでした。"
-                                "読み込めた部分だけを表示しています。"))});
+  QTest::keyClick(Form->Edit3, Qt::Key_Up);
+  ASSERT_EQ(Form->UpDown1->Position(), 1);
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+  EXPECT_EQ(Form->Label8->text(),
+            QStringLiteral("画像の一部しか読み込めませんでした。読み込めた部分だけを表示しています。"));
+  EXPECT_EQ(Form->Label8->toolTip(), QStringLiteral(
+                                         "画像ファイル「photos/cut.JPG」の一部しか読み込めませんでした。"
+                                         "読み込めた部分だけを表示しています。"));
   const QImage shown = Form->Image1->pixmap().toImage();
   ASSERT_EQ(shown.size(), QSize(40, 60));
   EXPECT_EQ(Form->Image1->size(), QSize(40, 60));
@@ -1380,32 +1703,31 @@ TEST_F(Form1Test, PictureCutShortShowsItsFirstPartAndSaysItIsIncomplete) {
   EXPECT_LT(std::abs(bottom.blue() - 128) + std::abs(bottom.red() - 128), 20) << "grey below it";
   EXPECT_EQ(PreviewLeftovers(), QStringList()) << "the preview file is removed";
 
-  // Said once: another view mode of the same block shows the picture again, silently.
-  Dialogs.Events.clear();
   Form->RadioButton2->click();
-  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
   EXPECT_FALSE(Form->Image1->pixmap().isNull());
+  EXPECT_FALSE(Form->Label8->text().isEmpty());
 
-  GoTo(2);
-  Form->UpDown1MouseUp();
-  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{}) << "a whole picture says nothing";
+  QTest::keyClick(Form->Edit3, Qt::Key_Up);
+  EXPECT_EQ(Form->Label8->text(), QString()) << "a whole picture says nothing";
   EXPECT_EQ(Form->Image1->pixmap().size(), QSize(40, 60));
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
 }
 
 TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
   OpenWith({{Encoded(Solid({7, 5}, Qt::red), "BMP"), "good.bmp"}});
   ASSERT_FALSE(Form->Image1->pixmap().isNull());
   GoTo(1);
-  Form->Edit1->setText(QStringLiteral("abc"));
-  Form->Edit2->setText(QStringLiteral("bad.BMP"));
-  Enter(Form->Edit1);
+  Form->UpDown1MouseUp();
+  WriteFile(Dir / "bad.BMP", "abc");
+  Dialogs.Files = {QString::fromStdString((Dir / "bad.BMP").string())};
+  Form->Button8->click();
 
   EXPECT_EQ(Entries().size(), 2u) << "the insert stands";
-  ASSERT_EQ(Dialogs.Events.size(), 1u) << "the error, not the success message";
-  EXPECT_EQ(Dialogs.Events[0].Kind, TDialogEvent::Error);
-  EXPECT_TRUE(Dialogs.Events[0].Text.startsWith(
+  ASSERT_EQ(Dialogs.Events.size(), 3u) << "the error, not the success message";
+  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error);
+  EXPECT_TRUE(Dialogs.Events[2].Text.startsWith(
       QStringLiteral("ビットマップとして読み込めないため、画像を表示できません。")))
-      << Dialogs.Events[0].Text.toStdString();
+      << Dialogs.Events[2].Text.toStdString();
   EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("abc"));
   EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("bad.BMP"));

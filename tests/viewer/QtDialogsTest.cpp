@@ -2,15 +2,18 @@
 // the answer offered first, Escape cancels.
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include "Dialogs.h"
 
@@ -79,6 +82,20 @@ TEST(QtDialogs, ChooseGivesTheIndexChosenOrNothing) {
   EXPECT_EQ(dialogs.Choose(QStringLiteral("形式:"), choices, 0), 0);
   Press(Qt::Key_Escape);
   EXPECT_EQ(dialogs.Choose(QStringLiteral("形式:"), choices, 0), std::nullopt);
+}
+
+// The progress dialog is of a fixed size, big enough for its text and bar, so that no
+// window manager adds a grip strip under the bar.
+TEST(QtDialogs, TheProgressDialogHasAFixedSizeThatHoldsItsText) {
+  TQtDialogs dialogs;
+  const QString what = QStringLiteral("データファイルを読み込んでいます...");
+  const std::unique_ptr<TWork> work = dialogs.StartWork(what);
+  QProgressDialog* dialog = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QProgressDialog*>(w); d != nullptr && d->labelText() == what) dialog = d;
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+  EXPECT_GE(dialog->width(), QFontMetrics(dialog->font()).horizontalAdvance(what));
 }
 
 }  // namespace
