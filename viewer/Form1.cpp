@@ -335,11 +335,13 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
   if (Watched == RichEdit1->viewport() && FilterViewBoxDrag(Event)) return true;
-  // Ctrl+C in the view box copies its selection; without one, the current block.
+  // Ctrl+C in the view box copies its selection; without one, the current block. (Being
+  // read-only, the box does not claim the key for its selection by itself.)
   if (Watched == RichEdit1 && Event->type() == QEvent::ShortcutOverride &&
-      static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy) &&
-      !RichEdit1->textCursor().hasSelection())
+      static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
+    if (RichEdit1->textCursor().hasSelection()) Event->accept();
     return true;
+  }
   if (Event->type() == QEvent::KeyPress && (Watched == Edit1 || Watched == Edit2)) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
