@@ -28,6 +28,7 @@
 #include "datalist/ByteSearch.h"
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 #include "datalist/Notation.h"
 #include "platform/Crc32c.h"
 #include "platform/KernelTable.h"

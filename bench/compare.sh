@@ -79,6 +79,9 @@ for level in $levels; do
     line "undump vs xxd -r ($input, 64 MiB)" \
          "$(ratio "$cli" undump "$work/ours.dump" -- xxd -r "$work/theirs.dump")x" "goal >= 5" \
          "$(check "both give the input back" eval '"$cli" undump "$work/ours.dump" | same - "$f" && xxd -r "$work/theirs.dump" | same - "$f"')"
+    line "undump --from xxd vs xxd -r ($input, 64 MiB, the same dump)" \
+         "$(ratio "$cli" undump --from xxd "$work/theirs.dump" -- xxd -r "$work/theirs.dump")x" "goal >= 5" \
+         "$(check "gives the input back" eval '"$cli" undump --from xxd "$work/theirs.dump" | same - "$f"')"
     line "dot vs tr -c ($input, 64 MiB)" \
          "$(ratio sh -c "'$cli' dot < '$f'" -- sh -c "tr -c '\\040-\\176' . < '$f'")x" "goal >= 1.5" \
          "$(check "as one block, tr only dots" eval 'like_one_shot dot "$f" && dots_only "$f" tr_dot')"

@@ -2,6 +2,8 @@
 // and converted in pieces so that memory stays small whatever the input's size. --skip and
 // --length choose the bytes of the input that go in.
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/SpillHold.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 #include "datalist/Notation.h"
 #include "platform/Exceptions.h"
 
@@ -77,6 +80,24 @@ void Filter(const TArguments& Args, TRunConverter& Converter, TOutput& Out) {
   Pump(input, Converter, Out);
 }
 
+// The names that --from takes.
+constexpr const char* kDumpFormatNames = "karometto, xxd, hexdump (or hd), od, od-x, hex (or xxd-p) or auto";
+
+// The most bytes read to tell a dump's format.
+constexpr size_t kDetectionBytes = 64 << 10;
+
+// ReadFirstLines() reads the start of Input into Start: eight lines, or kDetectionBytes,
+// or all of a shorter input; it returns Start.
+std::string_view ReadFirstLines(TInput& Input, std::string& Start) {
+  uint8_t piece[4096];
+  while (Start.size() < kDetectionBytes && std::count(Start.begin(), Start.end(), '\n') < 8) {
+    const size_t got = Input.Read(piece, std::min(sizeof piece, kDetectionBytes - Start.size()));
+    if (got == 0) break;
+    Start.append(reinterpret_cast<const char*>(piece), got);
+  }
+  return Start;
+}
+
 // StoppedReading() writes out what a reader that stopped early has read, then raises the
 // error that says where it stopped.
 [[noreturn]] void StoppedReading(TOutput& Out, const std::string& Where) {
@@ -95,10 +116,37 @@ void RunDump(const TArguments& Args, TOutput& Out) {
 }
 
 void RunUndump(const TArguments& Args, TOutput& Out) {
-  TDumpLineReader reader;
-  Filter(Args, reader, Out);
+  const std::string* from = Args.Value("--from");
+  std::optional<TDumpFormat> format = TDumpFormat::Karometto;
+  const bool detect = from != nullptr && *from == "auto";
+  if (from != nullptr && !detect && !(format = DumpFormatNamed(*from)))
+    throw EUsage("unknown --from \"" + *from + "\": " + kDumpFormatNames);
+  TSelectedInput input(Args);
+  // The first lines tell the format; they are read again with the rest.
+  std::string start;
+  if (detect) {
+    format = DetectDumpFormat(ReadFirstLines(input, start), start.size() < kDetectionBytes);
+    // An input of blank lines alone is a dump of nothing, whatever its format.
+    if (!format && start.find_first_not_of(" \t\r\n") == std::string::npos)
+      format = TDumpFormat::Karometto;
+    if (!format)
+      throw EReadError("cannot tell the dump's format from its first lines (no format reads "
+                       "them, or they read as other bytes in two formats); --from names it (" +
+                       std::string(kDumpFormatNames) + ")");
+    if (Args.Has("--verbose"))
+      std::fprintf(stderr, "karometto-cli undump: the input is read as --from %s\n",
+                   DumpFormatName(*format));
+  }
+  TDumpLineReader reader(*format, Args.Has("--seek") ? TDumpPlacing::ByAddress : TDumpPlacing::Checked,
+                         [&] { Out.Written(); });
+  reader.Write(start, Out.Buffer());
+  Out.Written();
+  Pump(input, reader, Out);
   const TDumpLineReader::TStop& stop = reader.Stop();
-  if (stop.Line != 0) StoppedReading(Out, "line " + std::to_string(stop.Line) + ": " + stop.Why);
+  if (stop.Line == 0) return;
+  const bool misplaced = stop.Why.find("but the line before ended") != std::string::npos;
+  StoppedReading(Out, "line " + std::to_string(stop.Line) + ": " + stop.Why +
+                          (misplaced ? " (--seek places bytes by their address)" : ""));
 }
 
 void RunText(const TArguments& Args, TOutput& Out) {

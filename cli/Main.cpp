@@ -29,6 +29,15 @@ constexpr TOption kRaw = {"--raw", 'r', nullptr, "comments and views as the code
 constexpr TOption kUtf8 = {"--utf8", 'u', nullptr, "comments and views as UTF-8"};
 
 constexpr TOption kFilterOptions[] = {kSkip, kLength};
+constexpr TOption kUndumpOptions[] = {
+    {"--from", 'f', "FORMAT",
+     "the dump's format: karometto (this tool's, the default), xxd, hexdump (or hd: the\n"
+     "dump of hexdump -C), od (od -t x1), od-x (od -A x -t x1z), hex (hexadecimal pairs,\n"
+     "as xxd -p writes them; or xxd-p), or auto: told from the first lines"},
+    {"--seek", 'S', nullptr,
+     "place the bytes by their addresses: a gap between lines is filled with zero bytes"},
+    {"--verbose", 'v', nullptr, "with --from auto, say which format was taken"},
+    kSkip, kLength};
 constexpr TOption kDumpOptions[] = {
     {"--address", 'a', "N", "the address of the first byte shown (default: the skip, or 0)"},
     kSkip, kLength};
@@ -64,9 +73,10 @@ constexpr TCommand kCommands[] = {
     {"dump", "[OPTION]... [INPUT]", "hexadecimal dump of the bytes, 16 to a line", kDumpOptions,
      0, 1, RunDump},
     {"undump", "[OPTION]... [INPUT]",
-     "the bytes back from a dump (lines ending in CR LF or LF); a line that is no dump line\n"
-     "stops it with status 1, the bytes before it written",
-     kFilterOptions, 0, 1, RunUndump},
+     "the bytes back from a dump (lines ending in CR LF or LF), each line at the address\n"
+     "where the line before ended; a line that is not, or is no line of the dump's\n"
+     "format, stops it with status 1, the bytes before it written",
+     kUndumpOptions, 0, 1, RunUndump},
     {"text", "[OPTION]... [INPUT]",
      "binary notation: binary bytes as ~HEX~, and \"~\" as \"~~\" wherever untext would\n"
      "otherwise read other bytes, so that untext gives the very input back",

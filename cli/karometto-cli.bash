@@ -12,7 +12,8 @@ _karometto_cli() {
   local valued="" flags="--help"
   case ${COMP_WORDS[1]} in
     dump) valued="--address -a --skip -s --length -n" ;;
-    undump | untext | dot | plain) valued="--skip -s --length -n" ;;
+    undump) valued="--from -f --skip -s --length -n" flags+=" --seek --verbose" ;;
+    untext | dot | plain) valued="--skip -s --length -n" ;;
     text) valued="--skip -s --length -n" flags+=" --option --list-form" ;;
     ls) flags+=" --raw --utf8" ;;
     view) valued="--mode -m" flags+=" --list-form --raw --utf8" ;;
@@ -30,6 +31,8 @@ _karometto_cli() {
   if [[ " $valued " == *" $prev "* ]]; then
     [[ $prev == --mode || $prev == -m ]] &&
       COMPREPLY=($(compgen -W "text dump binary crystal dot plain" -- "$cur"))
+    [[ $prev == --from || $prev == -f ]] &&
+      COMPREPLY=($(compgen -W "karometto xxd xxd-p hex hexdump hd od od-x auto" -- "$cur"))
     return
   fi
   if [[ $cur == -* ]]; then

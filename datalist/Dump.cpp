@@ -6,16 +6,18 @@
 #include <cstring>
 #include <new>
 
+#include "DumpLine.h"
 #include "datalist/TextOutput.h"
 
 namespace karometto {
 namespace {
 
-constexpr int kBytesPerLine = 16;
-constexpr int kHexColumn = 10;   // 0-based place of column 1's high digit
-constexpr int kSeparator = 33;   // 0-based place of the "-" between columns 8 and 9
-constexpr int kCharColumn = 59;  // 0-based place of column 1's character
-constexpr int kTail = 75;        // 0-based place after column 16's character
+using detail::HexPlace;
+using detail::kBytesPerLine;
+using detail::kCharArea;
+using detail::kLineBreak;
+using detail::kSeparator;
+using detail::kTail;
 
 // The bytes typed at once: a whole number of lines, small enough to stay in the cache.
 constexpr size_t kChunk = 4096;
@@ -23,8 +25,8 @@ constexpr size_t kChunk = 4096;
 constexpr auto kBlankLine = [] {
   std::array<char, kDumpLineLength> line{};
   line.fill(' ');
-  line[76] = '\r';
-  line[77] = '\n';
+  line[kLineBreak] = '\r';
+  line[kLineBreak + 1] = '\n';
   return line;
 }();
 
@@ -47,12 +49,12 @@ void WriteLine(char* Line, uint32_t Address, const uint8_t* d, int From, int Cou
   std::memcpy(Line, kBlankLine.data(), kDumpLineLength);
   WriteAddress(Line, Address);
   if (From <= 8 && From + Count > 8) Line[kSeparator] = '-';
-  char* hex = Line + kHexColumn + 3 * From;
+  char* hex = Line + HexPlace(From);
   for (int c = 0; c < Count; ++c) std::memcpy(hex + 3 * c, &detail::kHexPairs[2 * d[c]], 2);
   detail::CopyMasked(d, detail::Bits(Masks.Dot, Position, Count), Count, '.',
-                     Line + kCharColumn + From);
+                     Line + kCharArea + From);
   // A character split by the line end stands whole at the end of the first line.
-  if (From == 0 && (detail::Bits(Masks.Trail, Position, 1) != 0)) Line[kCharColumn] = ' ';
+  if (From == 0 && (detail::Bits(Masks.Trail, Position, 1) != 0)) Line[kCharArea] = ' ';
   if (From + Count == kBytesPerLine && detail::Bits(Masks.Lead, Position + Count - 1, 1) != 0)
     Line[kTail] = static_cast<char>(d[Count]);
 }
@@ -62,69 +64,17 @@ void WriteLine(char* Line, uint32_t Address, const uint8_t* d, int From, int Cou
 void WriteFullLine(char* Line, uint32_t Address, const uint8_t* d, const TChunkMasks& Masks,
                    size_t Position, detail::THexLineKernel Hex) {
   WriteAddress(Line, Address);
-  Line[8] = ' ';
-  Line[9] = ' ';
-  Hex(d, Line + kHexColumn);  // with the separator, and the blank before the characters
+  Line[detail::kAddressDigits] = ' ';
+  Line[detail::kAddressDigits + 1] = ' ';
+  Hex(d, Line + HexPlace(0));  // with the separator, and the blank before the characters
   detail::CopyMasked(d, detail::Bits(Masks.Dot, Position, kBytesPerLine), kBytesPerLine, '.',
-                     Line + kCharColumn);
-  if (detail::Bits(Masks.Trail, Position, 1) != 0) Line[kCharColumn] = ' ';
+                     Line + kCharArea);
+  if (detail::Bits(Masks.Trail, Position, 1) != 0) Line[kCharArea] = ' ';
   Line[kTail] = detail::Bits(Masks.Lead, Position + kBytesPerLine - 1, 1) != 0
                     ? static_cast<char>(d[kBytesPerLine])
                     : ' ';
-  Line[76] = '\r';
-  Line[77] = '\n';
-}
-
-// ReadDumpLine() reads the 16 bytes of a line of 76 characters and a line break laid out as
-// the dump writes it: eight digits, two blanks, sixteen digit pairs each followed by one
-// separator, a blank, the characters, and the line break (CR LF, or LF when Lf is set) at
-// the end only. Such a line reads the same the long way; any other line (false) goes that
-// way.
-bool ReadDumpLine(const char* t, char* Bytes, bool Lf = false) {
-  const auto value = [&](int At) { return detail::kHexValues[static_cast<uint8_t>(t[At])]; };
-  int address = 0;
-  for (int k = 0; k < 8; ++k) address |= value(k);
-  if (address < 0 || t[8] != ' ' || t[9] != ' ') return false;
-  if (t[kHexColumn + 3 * kBytesPerLine - 1] != ' ' || t[kHexColumn + 3 * kBytesPerLine] != ' ')
-    return false;
-  if (Lf ? t[76] != '\n' : t[76] != '\r' || t[77] != '\n') return false;
-  if (std::memchr(t + kCharColumn, '\r', 76 - kCharColumn) != nullptr ||
-      std::memchr(t + kCharColumn, '\n', 76 - kCharColumn) != nullptr)
-    return false;
-  int all = 0;
-  for (int c = 0; c < kBytesPerLine; ++c) {
-    const int high = value(kHexColumn + 3 * c), low = value(kHexColumn + 3 * c + 1);
-    all |= high | low;
-    Bytes[c] = static_cast<char>(high << 4 | low);
-  }
-  return all >= 0;
-}
-
-// ReadDumpLines() reads the lines from t + At on that are laid out as the dump writes them
-// (see ReadDumpLine; ending in CR LF, or also in LF alone when AnyLineEnd is set) up to
-// End, appends their bytes to Out, moves At past them and returns how many it read.
-int64_t ReadDumpLines(const char* t, size_t& At, size_t End, bool AnyLineEnd, std::string& Out) {
-  char bytes[4096];
-  size_t count = 0;
-  int64_t lines = 0;
-  for (;;) {
-    if (At + kDumpLineLength <= End && ReadDumpLine(t + At, bytes + count)) {
-      At += kDumpLineLength;
-    } else if (AnyLineEnd && At + kDumpLineLength - 1 <= End &&
-               ReadDumpLine(t + At, bytes + count, true)) {
-      At += kDumpLineLength - 1;
-    } else {
-      break;
-    }
-    ++lines;
-    count += kBytesPerLine;
-    if (count == sizeof bytes) {
-      Out.append(bytes, count);
-      count = 0;
-    }
-  }
-  Out.append(bytes, count);
-  return lines;
+  Line[kLineBreak] = '\r';
+  Line[kLineBreak + 1] = '\n';
 }
 
 }  // namespace
@@ -199,198 +149,72 @@ void TDumpWriter::WidenLines(std::string& Out, size_t From, uint64_t FirstAddres
 
 size_t TDumpReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
   const auto* t = reinterpret_cast<const char*>(Data);
-  const size_t n = Length;
-  size_t i = 0;
   // The bytes of a line go out once the end of its hexadecimal area is found; reading that
   // far may take more than this piece.
-  while (i < n) {
-    if (State == TState::Address && Previous == 0) {
-      // At the start of a line: lines as the dump writes them go the short way.
-      ReadDumpLines(t, i, n, false, Out);
-      if (i >= n) break;
-    }
+  for (size_t i = 0; i < Length;) {
     switch (State) {
-      case TState::Address:  // up to the first two blanks of the line
-        for (; i < n; ++i) {
-          if (t[i] == ' ' && Previous == ' ') {
-            State = TState::Gap;
-            ++i;
-            break;
-          }
-          Previous = t[i];
-        }
-        break;
-      case TState::Gap:  // blanks and "-" before the first digit
-        while (i < n && (t[i] == ' ' || t[i] == '-')) ++i;
-        if (i < n) {
-          State = TState::Hex;
-          Previous = 0;
-          Phase = 0;
-          Bad = false;
-        }
-        break;
-      case TState::Hex: {  // digit pairs, up to the next two blanks
-        // Whole pairs first: where neither digit is a blank, no two blanks begin before
-        // the separator, so the pair counts.
-        char bytes[64];
-        int count = 0;
-        while (Phase == 0 && !Bad && i + 3 <= n && t[i] != ' ' && t[i + 1] != ' ') {
-          const int high = detail::kHexValues[static_cast<uint8_t>(t[i])];
-          const int low = detail::kHexValues[static_cast<uint8_t>(t[i + 1])];
-          if (high < 0 || low < 0) {
-            Bad = true;
-          } else {
-            bytes[count++] = static_cast<char>(high << 4 | low);
-          }
-          Previous = t[i + 2];
-          i += 3;
-          if (count == 64) {
-            LineBytes.append(bytes, 64);
-            count = 0;
-          }
-        }
-        LineBytes.append(bytes, static_cast<size_t>(count));
-        for (; i < n; ++i) {
-          const char c = t[i];
-          if (c == ' ' && Previous == ' ') {
-            Out += LineBytes;
-            LineBytes.clear();
-            State = Bad ? TState::Stopped : TState::LineEnd;
-            Previous = 0;
-            ++i;
-            break;
-          }
-          Previous = c;
-          if (Phase == 0) {
-            High = static_cast<uint8_t>(c);
-          } else if (Phase == 1) {
-            Low = static_cast<uint8_t>(c);
-          } else if (!Bad) {
-            // The pair counts: no two blanks began before this separator.
-            const int high = detail::kHexValues[High], low = detail::kHexValues[Low];
-            if (high < 0 || low < 0)
-              Bad = true;
-            else
-              LineBytes += static_cast<char>(high << 4 | low);
-          }
-          Phase = Phase == 2 ? 0 : Phase + 1;
-          if (Phase == 0 && c != ' ') {
-            ++i;
-            break;  // back to whole pairs
-          }
-        }
-        break;
-      }
-      case TState::LineEnd: {  // up to CR LF
-        if (Previous == '\r' && t[i] == '\n') {
-          State = TState::Address;
-          Previous = 0;
-          ++i;
-          break;
-        }
-        const void* cr = std::memchr(t + i, '\r', n - i);
-        if (cr == nullptr) {
-          Previous = t[n - 1];
-          i = n;
-          break;
-        }
-        i = static_cast<size_t>(static_cast<const char*>(cr) - t) + 1;
-        Previous = '\r';
-        break;
-      }
-      case TState::Stopped:
-        i = n;
-        break;
+      case TState::Address: i = ReadAddress(t, i, Length, Out); break;
+      case TState::Gap: i = ReadGap(t, i, Length); break;
+      case TState::Hex: i = ReadHex(t, i, Length, Out); break;
+      case TState::LineEnd: i = ReadLineEnd(t, i, Length); break;
+      case TState::Stopped: i = Length; break;
     }
   }
   // A line whose hexadecimal area never ends gives nothing.
   if (Last) LineBytes.clear();
-  return n;
-}
-
-namespace {
-
-bool IsBlank(char C) { return C == ' ' || C == '\t'; }
-
-// Quoted() gives the start of a line for a message: printable ASCII as it is, any other
-// byte as \xNN, at most 40 bytes.
-std::string Quoted(const char* Text, size_t Length) {
-  std::string out = "\"";
-  for (size_t i = 0; i < Length && i < 40; ++i) {
-    const auto c = static_cast<uint8_t>(Text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += detail::kHexDigits[c >> 4];
-      out += detail::kHexDigits[c & 15];
-    }
-  }
-  return out + (Length > 40 ? "...\"" : "\"");
-}
-
-// DoubleBlank() finds the first two blanks in a row in Text[From..Length), or Length.
-size_t DoubleBlank(const char* Text, size_t From, size_t Length) {
-  for (size_t i = From; i + 1 < Length; ++i)
-    if (Text[i] == ' ' && Text[i + 1] == ' ') return i;
   return Length;
 }
 
-}  // namespace
-
-// ReadLine() reads one line (without its line break) by the steps of DumpToData(); false
-// when it cannot, with FStop telling why.
-bool TDumpLineReader::ReadLine(const char* Text, size_t Length, std::string& Out) {
-  auto stop = [&](std::string Why) {
-    FStop = {Line, std::move(Why)};
-    return false;
-  };
-  if (std::memchr(Text, '\r', Length) != nullptr)
-    return stop("a carriage return inside the line (are its lines ended by CR alone?)");
-  if (std::all_of(Text, Text + Length, IsBlank)) return true;
-  const size_t gap = DoubleBlank(Text, 0, Length);
-  if (gap == Length) return stop(Quoted(Text, Length) + " is no dump line");
-  size_t area = gap + 2;
-  while (area < Length && (Text[area] == ' ' || Text[area] == '-')) ++area;
-  if (area == Length) return true;  // an address without bytes
-  const size_t end = DoubleBlank(Text, area, Length);
-  if (end == Length)
-    return stop("the line ends inside its hexadecimal digits: " + Quoted(Text, Length));
-  for (size_t k = area; k + 1 < end; k += 3) {
-    const int high = detail::kHexValues[static_cast<uint8_t>(Text[k])];
-    const int low = detail::kHexValues[static_cast<uint8_t>(Text[k + 1])];
-    if (high < 0 || low < 0) return stop(Quoted(Text + k, 2) + " is no hexadecimal byte");
-    Out += static_cast<char>(high << 4 | low);
+// ReadAddress() passes the address, up to the first two blanks of the line. Lines laid out
+// as the writer writes them go the short way from the line's start.
+size_t TDumpReader::ReadAddress(const char* Text, size_t At, size_t End, std::string& Out) {
+  if (AtLineStart) {
+    detail::ReadDumpLines(Text, At, End, false, Out);
+    if (At == End) return At;
+    AtLineStart = false;
   }
-  return true;
+  if (detail::FindDoubleBlank(Text, At, End, Previous)) State = TState::Gap;
+  return At;
 }
 
-size_t TDumpLineReader::Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) {
-  if (FStop.Line != 0) return Length;
-  const auto* t = reinterpret_cast<const char*>(Data);
-  size_t i = 0;
-  while (i < Length) {
-    // Lines as the dump writes them go the short way.
-    Line += ReadDumpLines(t, i, Length, true, Out);
-    if (i >= Length) break;
-    const size_t look = std::min(Length - i, kLongestLine + 1);
-    const auto* lineFeed = static_cast<const char*>(std::memchr(t + i, '\n', look));
-    if (lineFeed == nullptr && look > kLongestLine) {
-      FStop = {Line, "the line is longer than " + std::to_string(kLongestLine) + " bytes"};
-      return Length;
-    }
-    if (lineFeed == nullptr && !Last) return i;  // the rest of the line comes later
-    const size_t end = lineFeed != nullptr ? static_cast<size_t>(lineFeed - t) : Length;
-    size_t content = end - i;
-    if (content > 0 && t[i + content - 1] == '\r') --content;
-    if (!ReadLine(t + i, content, Out)) return Length;
-    ++Line;
-    i = lineFeed != nullptr ? end + 1 : Length;
+// ReadGap() passes the blanks and "-" before the first digit.
+size_t TDumpReader::ReadGap(const char* Text, size_t At, size_t End) {
+  At = detail::SkipGap(Text, At, End);
+  if (At < End) {
+    State = TState::Hex;
+    Hex = {};
   }
-  return i;
+  return At;
+}
+
+// ReadHex() reads the digit pairs up to the next two blanks, which end the area.
+size_t TDumpReader::ReadHex(const char* Text, size_t At, size_t End, std::string& Out) {
+  bool ended = false;
+  At = detail::ReadHexSteps(Text, At, End, Hex, LineBytes, ended);
+  if (ended) {
+    Out += LineBytes;
+    LineBytes.clear();
+    State = Hex.Bad ? TState::Stopped : TState::LineEnd;
+    Previous = 0;
+  }
+  return At;
+}
+
+// ReadLineEnd() passes the rest of the line, up to its CR LF.
+size_t TDumpReader::ReadLineEnd(const char* Text, size_t At, size_t End) {
+  if (Previous == '\r' && Text[At] == '\n') {
+    State = TState::Address;
+    AtLineStart = true;
+    Previous = 0;
+    return At + 1;
+  }
+  const void* cr = std::memchr(Text + At, '\r', End - At);
+  if (cr == nullptr) {
+    Previous = Text[End - 1];
+    return End;
+  }
+  Previous = '\r';
+  return static_cast<size_t>(static_cast<const char*>(cr) - Text) + 1;
 }
 
 std::string DataToDump(const TDataBlock& Block, int32_t StartAddress, size_t Limit) {

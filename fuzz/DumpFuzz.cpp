@@ -4,6 +4,10 @@
 // The dump of the block at that address has whole 78-byte lines, the addresses counting
 // from the address's line, and DumpToData reads it back to the block. A limited dump is the
 // start of the full one, and the block dumped as two joined blocks is dumped alike.
+//
+// The readers of each dump format (DumpFormats.h) read the input as a dump of theirs, in
+// pieces as at once, never writing more than a byte per two characters unless they fill
+// gaps, and detection takes a format that reads what it was given.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include "FuzzSupport.h"
 #include "datalist/DataList.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 
 using namespace karometto;
 using namespace karometto::fuzz;
@@ -45,12 +50,42 @@ void CheckLines(const std::string& Dump, uint32_t Start, size_t Bytes) {
   }
 }
 
+// ReadAs() reads Text as a dump of Format, in pieces of Piece bytes.
+std::string ReadAs(const std::string& Text, TDumpFormat Format, size_t Piece, int64_t& Stop) {
+  TDumpLineReader reader(Format);
+  std::string out;
+  for (size_t at = 0; at < Text.size(); at += Piece) reader.Write(Text.substr(at, Piece), out);
+  reader.Finish(out);
+  Stop = reader.Stop().Line;
+  return out;
+}
+
+void CheckFormats(const std::string& Text, size_t Piece) {
+  for (const TDumpFormat format : {TDumpFormat::Karometto, TDumpFormat::Xxd, TDumpFormat::Hexdump,
+                                   TDumpFormat::OdHex, TDumpFormat::Od, TDumpFormat::Hex}) {
+    int64_t stop = 0, stopWhole = 0;
+    const std::string pieces = ReadAs(Text, format, Piece, stop);
+    const std::string whole = ReadAs(Text, format, Text.size() + 1, stopWhole);
+    Require(pieces == whole && stop == stopWhole, "a dump format read in pieces as at once");
+    // Without "*" no line repeats, so at most a byte per two characters comes out.
+    if (Text.find('*') == std::string::npos)
+      Require(whole.size() <= Text.size() / 2, "a dump holds at most a byte per two characters");
+  }
+  if (const auto format = DetectDumpFormat(Text, true)) {
+    int64_t stop = 0;
+    const size_t sample = std::min(Text.size(), Text.find('\n') == std::string::npos ? Text.size() : Text.find('\n') + 1);
+    ReadAs(Text.substr(0, sample), *format, 64, stop);
+    Require(stop == 0, "the detected format reads the first line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string input(reinterpret_cast<const char*>(Data), Size);
   const std::string read = Read(input);
   Require(read.size() <= Size / 3 + 1, "a dump holds at most one byte per three characters");
+  CheckFormats(input, 1 + Size % 13);
 
   if (Size < 4) return 0;
   const int32_t start = Int32At({Data, Size}, 0);
@@ -63,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   CheckLines(dump, static_cast<uint32_t>(start), bytes.size());
   Require(Read(dump) == bytes, "DumpToData(DataToDump(block)) gives the block back");
+  int64_t stop = 0;
+  Require(ReadAs(dump, TDumpFormat::Karometto, 1 + Size % 61, stop) == bytes && stop == 0,
+          "the line reader reads the dump back");
 
   const size_t limit = Data[0] * size_t{7};
   Require(DataToDump(block, start, limit) == dump.substr(0, std::min(limit, dump.size())),

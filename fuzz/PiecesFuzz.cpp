@@ -16,6 +16,7 @@
 #include "datalist/ByteSearch.h"
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 #include "datalist/Notation.h"
 #include "platform/KernelTable.h"
 

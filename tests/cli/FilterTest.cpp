@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -16,6 +17,7 @@
 
 #include "CliRun.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 #include "datalist/Notation.h"
 #include "support/TempDir.h"
 
@@ -577,6 +579,113 @@ TEST_F(FilterTest, UntextSaysWhereNotationIsCutShort) {
 
 // A dump is read line by line, whatever ends its lines, up to its first line that is no
 // dump line; the bytes read before it are written, and the status and message tell.
+// Where a dump tool is installed, undump reads back what it writes, named and told apart
+// (--from auto); the library's tests hold fixtures of each for the machines without them.
+TEST_F(FilterTest, UndumpReadsTheDumpsOfOtherTools) {
+  const struct {
+    const char* command;  // run by the shell on the file "input.bin"
+    const char* format;
+  } kTools[] = {
+      {"xxd", "xxd"},
+      {"xxd -a", "xxd"},
+      {"xxd -u -c 7 -g 3", "xxd"},
+      {"xxd -s 5", "xxd"},
+      {"xxd -p", "hex"},
+      {"hexdump -C", "hexdump"},
+      {"hd", "hd"},
+      {"od -A x -t x1z", "od-x"},
+      {"od -A x -t x1", "od-x"},
+      {"od -t x1", "od"},
+      {"od -t x1z -w8", "od"},
+  };
+  std::string squeezed = RandomBytes(100, 11) + std::string(5000, '\0') + RandomBytes(77, 12);
+  for (size_t at = 6000; at < 9000; at += 16) squeezed += "0123456789abcdef";
+  const std::vector<TInput> inputs = {
+      {"", "no bytes"},
+      {"A", "one byte"},
+      {RandomBytes(15, 13), "15 bytes"},
+      {RandomBytes(16, 14), "16 bytes"},
+      {RandomBytes(17, 15), "17 bytes"},
+      {AllBytes(), "every byte value"},
+      {squeezed, "repeated lines that the tools squeeze into \"*\""},
+      {RandomBytes(100 << 10, 16), "100 KiB of random bytes"},
+  };
+  int tried = 0;
+  for (const auto& tool : kTools) {
+    const std::string program = std::string(tool.command).substr(0, std::string(tool.command).find(' '));
+    if (std::system(("command -v " + program + " > /dev/null").c_str()) != 0) continue;
+    for (const TInput& input : inputs) {
+      const std::string why = std::string(tool.command) + ", " + input.Why;
+      WriteFile(At("input.bin"), input.Bytes);
+      const std::string skipped = std::string(tool.command) == "xxd -s 5" && input.Bytes.size() > 5
+                                      ? input.Bytes.substr(5)
+                                      : std::string(tool.command) == "xxd -s 5" ? "" : input.Bytes;
+      ASSERT_EQ(std::system(("cd '" + Dir.Path().string() + "' && " + tool.command +
+                             " input.bin > dump.txt").c_str()),
+                0)
+          << why;
+      const std::string dump = ReadFile(At("dump.txt"));
+      ExpectOutput(FromFile({"undump", "--from", tool.format}, dump), skipped, why);
+      // od -A x of nothing, "000000", is also three zero bytes: auto refuses to tell.
+      if (!(input.Bytes.empty() && dump == "000000\n"))
+        ExpectOutput(RunCliPiped(Dir.Path(), {"undump", "--from=auto"}, dump), skipped, why + ", auto");
+      ++tried;
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "none of xxd, hexdump, hd and od is installed";
+}
+
+// The cases where undump gave wrong bytes with status 0: a line lost, another tool's dump
+// read as this tool's. A dump whose text column was cut off is read.
+TEST_F(FilterTest, UndumpChecksEveryAddress) {
+  const std::string bytes = RandomBytes(100, 17);
+  const std::string dump = DataToDump(BlockOf(bytes), 0);
+  std::string lost = dump;
+  lost.erase(kDumpLineLength, kDumpLineLength);  // sed 2d
+  std::string cut;  // cut -c1-58
+  for (size_t at = 0; at < dump.size(); at += kDumpLineLength) cut += dump.substr(at, 58) + "\n";
+  const std::string hexdump =
+      "00000000  48 65 6c 6c 6f 2c 20 77  6f 72 6c 64 21 20 30 31  |Hello, world! 01|\n"
+      "00000010  32                                                |2|\n"
+      "00000011\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    int status;
+    std::string message;  // part of standard error
+    const char* why;
+  } kCases[] = {
+      {{"undump"}, lost, bytes.substr(0, 16), 1,
+       "line 2: the address is 00000020, but the line before ended at 00000010 (--seek",
+       "a line lost"},
+      {{"undump", "--seek"}, lost,
+       bytes.substr(0, 16) + std::string(16, '\0') + bytes.substr(32), 0, "",
+       "a line lost, placed by address"},
+      {{"undump"}, dump + dump, bytes, 1, "line 8: the address is 00000000", "a dump twice"},
+      {{"undump", "-S"}, dump + dump, bytes, 1, "line 8: the address 00000000 goes back",
+       "a dump twice, placed by address"},
+      {{"undump"}, hexdump, "", 1, "line 1: \"6f 72 6c 64 21 20 30 31\" follows", "hexdump -C"},
+      {{"undump", "--from", "hexdump"}, hexdump, "Hello, world! 012", 0, "", "hexdump -C named"},
+      {{"undump"}, cut, bytes, 0, "", "the text column cut off"},
+      {{"undump", "--from", "auto"}, "Hello, world.\n", "", 1,
+       "cannot tell the dump's format from its first lines", "no dump at all"},
+  };
+  for (const auto& c : kCases) {
+    const std::string why = Joined(c.args) + ": " + c.why;
+    const TCliResult result = FromFile(c.args, c.input);
+    EXPECT_EQ(result.Status, c.status) << why << ": " << result.Err;
+    EXPECT_EQ(Hex(result.Out), Hex(c.out)) << why;
+    EXPECT_NE(result.Err.find(c.message), std::string::npos) << why << ": " << result.Err;
+  }
+  const TCliResult bad = RunCli(Dir.Path(), {"undump", "--from", "xxdd"});
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_NE(bad.Err.find("unknown --from \"xxdd\": karometto, xxd"), std::string::npos) << bad.Err;
+  const TCliResult told = FromFile({"undump", "--from", "auto", "-v"}, hexdump);
+  EXPECT_EQ(told.Out, "Hello, world! 012");
+  EXPECT_EQ(told.Err, "karometto-cli undump: the input is read as --from hexdump\n");
+}
+
 TEST_F(FilterTest, UndumpReadsEveryLineEndAndStopsAtALineItCannotRead) {
   const std::string small = RandomBytes(100, 8);
   const std::string dump = DataToDump(BlockOf(small), 0);
@@ -615,12 +724,12 @@ TEST_F(FilterTest, UndumpReadsEveryLineEndAndStopsAtALineItCannotRead) {
        "line 4: \"G", "a digit that is no digit"},
       {damaged(dump, 3 * kDumpLineLength + 16, "zz"), small.substr(0, 50),
        "line 4: \"zz\" is no hexadecimal byte", "a later pair damaged"},
-      {dump.substr(0, 3 * kDumpLineLength + 20), small.substr(0, 48),
+      {dump.substr(0, 3 * kDumpLineLength + 20), small.substr(0, 51),
        "line 4: the line ends inside its hexadecimal digits", "a line cut in the middle"},
       {damaged(bigDump, lateLine + 40, "-Q"), big.substr(0, 4000 * 16 + 10),
        "line 4001: \"-Q\" is no hexadecimal byte", "a damaged line after the first piece"},
-      {bigDump.substr(0, lateLine + 30), big.substr(0, 4000 * 16), "line 4001",
-       "cut short after the first piece"},
+      {bigDump.substr(0, lateLine + 29), big.substr(0, 4000 * 16 + 6), "line 4001",
+       "cut short inside a pair, after the first piece"},
       {"Hello, world.\r\n", "", "line 1: \"Hello, world.\" is no dump line", "no dump at all"},
   };
   for (const auto& c : kCases) {

@@ -12,6 +12,7 @@
 #include "datalist/ByteTestSupport.h"
 #include "datalist/ByteClasses.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 
 namespace karometto {
 namespace {
@@ -352,28 +353,47 @@ TEST(DumpLineReader, ReadsEveryLineEndingAsTheDumpReaderReadsCrLf) {
   EXPECT_EQ(failures, 0);
 }
 
+// DumpLine() is the dump line of Bytes from Address, without its line break.
+std::string DumpLine(const std::string& Bytes, int32_t Address) {
+  const std::string dump = DataToDump(BlockOf(Bytes), Address);
+  return dump.substr(0, dump.size() - 2);
+}
+
 TEST(DumpLineReader, StopsAtTheFirstLineItCannotRead) {
-  const std::string abc = "00000000  41 42 43" + std::string(41, ' ') + "ABC" + std::string(14, ' ');
-  const std::string def = "00000010  44 45 46" + std::string(41, ' ') + "DEF" + std::string(14, ' ');
+  const std::string first = DumpLine("ABCDEFGHIJKLMNOP", 0);
+  const std::string second = DumpLine("QRS", 16);
   const struct {
     std::string text;
     std::string bytes;  // what it writes before it stops
     int64_t line;       // where it stops, 0 for nowhere
     std::string why;    // part of the reason it gives
   } kCases[] = {
-      {abc + "\r\n" + def + "\r\n", "ABCDEF", 0, ""},
-      {abc + "\n" + def + "\n", "ABCDEF", 0, ""},
-      {abc + "\n\n" + def, "ABCDEF", 0, ""},
+      {first + "\r\n" + second + "\r\n", "ABCDEFGHIJKLMNOPQRS", 0, ""},
+      {first + "\n" + second + "\n", "ABCDEFGHIJKLMNOPQRS", 0, ""},
+      {first + "\n\n" + second, "ABCDEFGHIJKLMNOPQRS", 0, ""},
       {"00000000       ", "", 0, ""},  // the dump view of an empty block
-      {abc + "\n" + def + "\nsome garbage\n", "ABCDEF", 3, "\"some garbage\" is no dump line"},
-      {abc + "\r\nsome garbage\r\n" + def + "\r\n", "ABC", 2, "\"some garbage\" is no dump line"},
-      {abc + "\n00000010  44 45 4", "ABC", 2,
-       "the line ends inside its hexadecimal digits: \"00000010  44 45 4\""},
-      {abc + "\n00000010  44 45 46\n", "ABC", 2, "ends inside its hexadecimal digits"},
-      {abc + "\n00000010  44 4G 46  D.F\n" + def, "ABCD", 2, "\"4G\" is no hexadecimal byte"},
-      {abc + "\r" + def + "\r", "", 1, "a carriage return inside the line"},
-      {abc + "\n" + std::string(5000, 'x'), "ABC", 2, "longer than 4096 bytes"},
+      {second.substr(0, 18), "QRS", 0, ""},  // the text column cut off
+      {second.substr(0, 19), "QRS", 0, ""},
+      {DumpLine("xyz", 5) + "\n" + DumpLine("abc", 8), "xyzabc", 0, ""},  // from column 6
+      {first + "\n" + second + "\nsome garbage\n", "ABCDEFGHIJKLMNOPQRS", 3,
+       "\"some garbage\" is no dump line"},
+      {first + "\r\nsome garbage\r\n" + second + "\r\n", "ABCDEFGHIJKLMNOP", 2,
+       "\"some garbage\" is no dump line"},
+      {first + "\n00000010  51 52 5", "ABCDEFGHIJKLMNOPQR", 2,
+       "the line ends inside its hexadecimal digits: \"00000010  51 52 5\""},
+      {first + "\n00000010  51 5G 53  Q.S\n" + second, "ABCDEFGHIJKLMNOPQ", 2,
+       "\"5G\" is no hexadecimal byte"},
+      {first + "\r" + second + "\r", "", 1, "a carriage return inside the line"},
+      {first + "\n" + std::string(5000, 'x'), "ABCDEFGHIJKLMNOP", 2, "longer than 4096 bytes"},
       {"\x01\x02\xFF\"\\", "", 1, "\"\\x01\\x02\\xFF\\\"\\\\\" is no dump line"},
+      // Each line must start where the line before ended.
+      {first + "\n" + DumpLine("QRS", 32), "ABCDEFGHIJKLMNOP", 2,
+       "the address is 00000020, but the line before ended at 00000010"},
+      {first + "\n" + first, "ABCDEFGHIJKLMNOP", 2,
+       "the address is 00000000, but the line before ended at 00000010"},
+      {second + "\n" + second, "QRS", 2, "the address is 00000010, but the line before ended at 00000013"},
+      {"0000001G  41", "", 1, "is no dump line"},
+      {"00000000   41 42", "", 1, "stands in no column"},
   };
   for (const auto& c : kCases) {
     for (const size_t piece : {size_t{1}, size_t{5}, size_t{1} << 20}) {

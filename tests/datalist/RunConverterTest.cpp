@@ -14,6 +14,7 @@
 #include "datalist/ByteClasses.h"
 #include "datalist/ByteTyper.h"
 #include "datalist/Dump.h"
+#include "datalist/DumpFormats.h"
 #include "datalist/Notation.h"
 #include "platform/KernelTable.h"
 

@@ -44,6 +44,23 @@ TDataBlock DumpToData(const std::string& Text);
 
 // ---- The same conversions piece by piece (RunConverter.h) --------------------------
 
+namespace detail {
+
+// THexSteps is where the reading of a dump line's hexadecimal area stands: steps of three
+// characters, two digits and a separator. A step's pair counts once no two blanks in a row
+// began before its separator; the area ends at the first two blanks in a row. Only the
+// readers use it.
+struct THexSteps {
+  int Phase = 0;       // the next character: 0 high digit, 1 low digit, 2 separator
+  uint8_t High = 0;    // the digits of the pair being read
+  uint8_t Low = 0;
+  char Previous = 0;   // the character before
+  bool Bad = false;    // a pair that counts was no hexadecimal number: no byte after it
+  size_t BadAt = 0;    // where that pair began, in the text of the call that found it
+};
+
+}  // namespace detail
+
 // What a dump's addresses do past 0xFFFFFFFF: wrap to 0, as the lists' dumps do, or keep
 // counting, the address column growing by as many digits as they need.
 enum class TDumpAddresses { Wrap, Widen };
@@ -81,42 +98,19 @@ class TDumpReader : public TRunConverter {
 
  private:
   // Where the reader stands in a line: before the address area's end, in the blanks after
-  // it, in the hexadecimal area, before the line break, or stopped for good.
+  // it, in the hexadecimal area, before the line break, or stopped for good. Each state
+  // reads with a function of its own and returns where it got to.
   enum class TState { Address, Gap, Hex, LineEnd, Stopped };
+  size_t ReadAddress(const char* Text, size_t At, size_t End, std::string& Out);
+  size_t ReadGap(const char* Text, size_t At, size_t End);
+  size_t ReadHex(const char* Text, size_t At, size_t End, std::string& Out);
+  size_t ReadLineEnd(const char* Text, size_t At, size_t End);
+
   TState State = TState::Address;
-  char Previous = 0;   // the byte before, inside the part of the line being searched
-  int Phase = 0;       // in the hexadecimal area: 0 high digit, 1 low digit, 2 separator
-  int High = 0, Low = 0;  // the digits of the pair being read (their bytes)
-  bool Bad = false;       // a pair of this line was no hexadecimal number
-  std::string LineBytes;  // bytes of this line, written once its area is known to end
-};
-
-// TDumpLineReader reads a dump as people keep one: line by line, each line ending in CR LF
-// or LF alike (or in nothing, the last one) and read by itself. Blank lines are passed
-// over; any other line that is no dump line stops the reading, and so does a pair that is
-// no hexadecimal number, as in DumpToData(). A dump that DataToDump() writes, or a
-// TDumpWriter that widens its addresses, reads back to its bytes, whatever its line ends.
-// After a stop the reader takes the rest of the text without writing anything, and Stop()
-// says where it stopped and why.
-class TDumpLineReader : public TRunConverter {
- public:
-  // The longest line read; a longer one is no dump line.
-  static constexpr size_t kLongestLine = 4096;
-
-  struct TStop {
-    int64_t Line = 0;  // the line it stopped at, 1 for the first; 0 when it read all
-    std::string Why;   // what it found there, e.g. "\"4G\" is no hexadecimal byte"
-  };
-  const TStop& Stop() const { return FStop; }
-
- protected:
-  size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
-
- private:
-  bool ReadLine(const char* Text, size_t Length, std::string& Out);
-
-  int64_t Line = 1;  // the number of the line that the next byte belongs to
-  TStop FStop;
+  bool AtLineStart = true;
+  char Previous = 0;       // the character before, in the address or the line's end
+  detail::THexSteps Hex;   // the reading of the hexadecimal area
+  std::string LineBytes;   // bytes of this line, written once its area is known to end
 };
 
 }  // namespace karometto
