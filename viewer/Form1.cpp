@@ -497,8 +497,8 @@ void TForm1::Edit1KeyPress(char& Key) {
   if (Key != '\r') return;
   const int32_t i = CurrentIndex();
   if (!CheckEditable()) return;
-  if (FEdit1Shortened) {
-    FDialogs.ShowMessage(ShortenedEdit1Text(i));
+  if (FEdit1Shortened || FEdit1NoText) {
+    FDialogs.ShowMessage(FEdit1NoText ? NoTextEdit1Text(i) : ShortenedEdit1Text(i));
     return;
   }
   if (!Typed(Edit1) && i >= 0 && i <= InfoList1->Count() &&

@@ -265,6 +265,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<TDataFile> FData;
   bool FShown = false;
   bool FEdit1Shortened = false;
+  bool FEdit1NoText = false;  // the option unticked, Edit1 cannot show the block as text
   bool FReadOnly = false;  // the data file is another program's: no edits
   QString FShownEdit1 = QStringLiteral("Edit1");  // what the last refresh put in Edit1
   QString FShownEdit2 = QStringLiteral("Edit2");  // and in Edit2

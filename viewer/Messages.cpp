@@ -140,6 +140,17 @@ QString ViewCutText(int64_t Shown, int64_t DataSize) {
          QStringLiteral(" バイトあります)");
 }
 
+QString NoTextEdit1Note() {
+  return QStringLiteral("バイナリのバイトを含むため、「バイナリ表記文字列」をチェックすると表示します");
+}
+
+QString NoTextEdit1Text(int32_t Index) {
+  return IndexText(Index) +
+         QStringLiteral(" のデータにはバイナリのバイトがあり、テキストでは表せないため、データ入力欄には"
+                        "表示していません。「バイナリ表記文字列」をチェックすると、バイナリ表記で表示して"
+                        "入力できます。");
+}
+
 QString IncompletePictureNote() {
   return QStringLiteral("画像の一部しか読み込めませんでした。読み込めた部分だけを表示しています。");
 }

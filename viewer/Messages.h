@@ -73,6 +73,11 @@ QString ShortenedEdit1Text(int32_t Index);
 QString TypingTip();
 // ViewCutText() ends a view cut at Shown characters in the box, of data of DataSize bytes.
 QString ViewCutText(int64_t Shown, int64_t DataSize);
+// NoTextEdit1Note() stands in the empty data field, and NoTextEdit1Text() answers Enter
+// there, while "バイナリ表記文字列" is unticked and block Index holds binary bytes, which no
+// plain text gives back.
+QString NoTextEdit1Note();
+QString NoTextEdit1Text(int32_t Index);
 // IncompletePictureNote() says under the picture that only part of it could be read;
 // IncompletePictureText() says the same naming the picture file Name.
 QString IncompletePictureNote();

@@ -16,6 +16,8 @@
 #include "PictureLoader.h"
 #include "QtText.h"
 #include "UpDown.h"
+#include "datalist/ByteClasses.h"
+#include "datalist/Notation.h"
 #include "infolist/InfoList.h"
 #include "platform/TemporaryFile.h"
 
@@ -96,15 +98,29 @@ void TForm1::RefreshDisplay() {
   if (atBlock) PreviewPicture(i);
 }
 
-// Edit1 shows the text view of block Index (none for -1), at most kEdit1MaxLength
-// characters of it. A shortened view is read-only: Enter there would add a cut-off block.
+// Edit1 shows block Index (none for -1) as text that Enter reads back to the very block:
+// with "バイナリ表記文字列" ticked its lossless binary notation, unticked its bytes as they
+// are. A block with binary bytes has no such text while the option is unticked: the field
+// then says so and stays read-only. At most kEdit1MaxLength characters are shown; a
+// shortened field is read-only too, since Enter there would add a cut-off block.
 void TForm1::ShowBlockInEdit1(int32_t Index) {
   QString text;
   bool shortened = false;
+  bool noText = false;
   if (Index >= 0) {
-    // Bytes enough for the characters the field shows, and one more to tell a longer view.
+    const TInfoBlock block = InfoList1->GetBlock(Index);
+    const bool notation = InfoList1->BinaryOperation();
+    // Bytes enough for the characters the field shows, and one more to tell a longer text.
     constexpr size_t kBytes = 2 * static_cast<size_t>(kEdit1MaxLength) + 2;
-    std::string view = InfoList1->GetTextView(Index, kBytes + 1);
+    std::string view;
+    if (notation) {
+      view = DataToLosslessText({block.Data, block.Size}, InfoList1->DataOption(), kBytes + 1);
+    } else if (ContainsBinary(block.Data, block.Size)) {
+      noText = true;
+    } else {
+      view.assign(reinterpret_cast<const char*>(block.Data),
+                  std::min(static_cast<size_t>(block.Size), kBytes + 1));
+    }
     shortened = view.size() > kBytes;
     view.resize(std::min(view.size(), kBytes));
     text = ToQString(view);
@@ -116,9 +132,11 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
     }
   }
   FEdit1Shortened = shortened;
+  FEdit1NoText = noText;
   ShowInEdit(Edit1, text);
+  Edit1->setPlaceholderText(noText ? NoTextEdit1Note() : QString());
   if (shortened) Edit1->setCursorPosition(0);  // its beginning in sight, not the cut end
-  Edit1->setReadOnly(shortened || FReadOnly);
+  Edit1->setReadOnly(shortened || noText || FReadOnly);
   Edit1->setToolTip(shortened ? ShortenedEdit1Tip() : QString());
 }
 

@@ -177,7 +177,18 @@ class Form1Test : public ::testing::Test {
                                                              : TViewMode::Crystal;
     EXPECT_EQ(BoxBytes(), i >= -1 && i <= count ? list.GetView(mode, i) : std::string());
     if (!Form->Edit1->property("typed").toBool()) {
-      EXPECT_EQ(Form->Edit1->text(), atBlock ? ToQString(list.GetTextView(i)) : QString());
+      // The data field gives the block back when entered, or is empty and read-only.
+      if (!atBlock) {
+        EXPECT_EQ(Form->Edit1->text(), QString());
+      } else if (Form->Edit1->text().isEmpty() && list.GetBlock(i).Size > 0) {
+        EXPECT_TRUE(Form->Edit1->isReadOnly());
+        EXPECT_FALSE(list.BinaryOperation());
+      } else {
+        const TInfoBlock block = list.GetBlock(i);
+        TInfoBlock back = list.TextToData(FromQString(Form->Edit1->text()));
+        EXPECT_EQ(BytesOf({back.Data, back.Size}), BytesOf({block.Data, block.Size}));
+        FreeData(back);
+      }
     }
     if (!Form->Edit2->property("typed").toBool()) {
       EXPECT_EQ(Form->Edit2->text(), atBlock ? ToQString(list.GetBlock(i).Comment) : QString());
@@ -644,6 +655,72 @@ TEST_F(Form1Test, Edit1EnterInsertsAtTheCurrentIndexRefreshesAndReports) {
     EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
     EXPECT_EQ(Form->Label3->text(), c.label3);
   }
+}
+
+// The data field shows a block as text that Enter reads back to the very block: the
+// lossless binary notation with "バイナリ表記文字列" ticked, the bytes as they are with it
+// unticked; a block with binary bytes has no such text then, and the field says so and
+// stays read-only.
+TEST_F(Form1Test, TheDataFieldShowsTextThatReadsBackToTheBlock) {
+  const struct {
+    std::string bytes;
+    QString ticked;
+    QString unticked;  // empty: no text gives the block back
+    const char* why;
+  } kCases[] = {
+      {"abc~00FF~def", "abc~~00FF~~def", "abc~00FF~def", "marks that would read as a run"},
+      {"abc\0\xFF" "def"s, "abc~00FF~def", "", "binary bytes"},
+      {"~~strikethrough~~", "~~~~strikethrough~~~~", "~~strikethrough~~", "doubled marks"},
+      {"to~do", "to~do", "to~do", "a mark that reads as itself"},
+      {"1~2", "1~~2", "1~2", "a mark that would look cut short"},
+      {"\x82\xA0~", "あ~~", "あ~", "a double-byte character and a mark"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    OpenWith({{c.bytes, "c"}});
+    Form->CheckBox2->click();  // the same block may go in again
+    for (const bool ticked : {true, false}) {
+      SCOPED_TRACE(ticked ? "ticked" : "unticked");
+      if (Form->CheckBox1->isChecked() != ticked) Form->CheckBox1->click();
+      GoTo(0);
+      Form->UpDown1MouseUp();
+      const QString shown = Form->Edit1->text();
+      EXPECT_EQ(shown, ticked ? c.ticked : c.unticked);
+      Dialogs.Events.clear();
+      if (shown.isEmpty()) {
+        EXPECT_TRUE(Form->Edit1->isReadOnly());
+        EXPECT_FALSE(Form->Edit1->placeholderText().isEmpty());
+        Enter(Form->Edit1);
+        ASSERT_EQ(Dialogs.Events.size(), 1u);
+        EXPECT_TRUE(Dialogs.Events[0].Text.contains(QStringLiteral("バイナリ表記文字列")));
+        continue;
+      }
+      EXPECT_FALSE(Form->Edit1->isReadOnly());
+      // The shown text, typed at the end, gives the block again.
+      GoTo(Form->InfoList1->Count());
+      Form->UpDown1MouseUp();
+      Form->Edit1->setText(shown);
+      Enter(Form->Edit1);
+      EXPECT_EQ(Entries().back().first, c.bytes);
+    }
+  }
+}
+
+// The two blocks that looked alike show apart, and the text of one is a duplicate of
+// itself, not of the other.
+TEST_F(Form1Test, BlocksThatOnceLookedAlikeShowApart) {
+  OpenWith({{"abc~00FF~def", "twelve"}, {"abc\0\xFF" "def"s, "eight"}});
+  const QString first = Form->Edit1->text();
+  GoTo(1);
+  Form->UpDown1MouseUp();
+  EXPECT_NE(Form->Edit1->text(), first);
+  GoTo(2);
+  Form->UpDown1MouseUp();
+  Form->Edit1->setText(first);
+  Enter(Form->Edit1);
+  EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(QStringLiteral(
+                                "インデックス番号 2 の位置にデータを追加しませんでした。同じデータが既に"
+                                "インデックス番号 0 にあり、重複文字列は許可されていません。"))});
 }
 
 // Blocks typed one after another keep their order, each with its own comment; Enter again
