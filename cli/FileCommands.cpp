@@ -90,24 +90,11 @@ void AppendEscaped(std::string& Out, std::string_view Text, const TByteSet& Lead
   Out.append(Text.substr(run));
 }
 
-struct TViewName {
-  const char* Name;
-  TViewMode Mode;
-};
-
-// The views by the names of the lists' views, and of the filters that write the same.
-constexpr TViewName kViewNames[] = {
-    {"text", TViewMode::Text},       {"dump", TViewMode::Dump},
-    {"binary", TViewMode::Binary},   {"crystal", TViewMode::Crystal},
-    {"dot", TViewMode::Binary},      {"plain", TViewMode::Crystal},
-};
-
 TViewMode ViewOf(const TArguments& Args) {
   const std::string* mode = Args.Value("--mode");
   if (mode == nullptr)
     throw EUsage("--mode is required: text, dump, binary (or dot) or crystal (or plain)");
-  for (const TViewName& m : kViewNames)
-    if (*mode == m.Name) return m.Mode;
+  if (const std::optional<TViewMode> view = ViewModeNamed(*mode)) return *view;
   throw EUsage("unknown --mode \"" + *mode + "\": text, dump, binary (or dot) or crystal (or plain)");
 }
 

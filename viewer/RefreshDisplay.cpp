@@ -30,11 +30,12 @@ constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength
 
 }  // namespace
 
+// The first checked of the radio buttons, which offer the views in their order.
 TViewMode TForm1::CurrentViewMode() const {
-  if (RadioButton1->isChecked()) return TViewMode::Text;
-  if (RadioButton2->isChecked()) return TViewMode::Dump;
-  if (RadioButton3->isChecked()) return TViewMode::Binary;
-  return TViewMode::Crystal;
+  const QRadioButton* const buttons[] = {RadioButton1, RadioButton2, RadioButton3};
+  for (size_t i = 0; i < std::size(buttons); ++i)
+    if (buttons[i]->isChecked()) return kViewModes[i];
+  return kViewModes[std::size(buttons)];
 }
 
 // The view in the box, at most kRichEditMaxLength characters of it; a view cut there ends

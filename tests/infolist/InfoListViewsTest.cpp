@@ -265,7 +265,9 @@ void MakeVaried(TInfoList& List) {
                       {"\x81\x40\x82\xA0x\x81", "\x81\x40"},
                       {"line\r\nnext\ttab", "c"},
                       {std::string(40, '\xFF'), "d"},
-                      {"~~~", "e"}});
+                      {"~~~", "e"},
+                      {"a~b\x01", "a mark before the first binary byte"},
+                      {"\x81~x", "a character whose second byte is the mark"}});
 }
 
 // A limited view is the beginning of the unlimited one, for every view, index and limit.

@@ -28,6 +28,7 @@
 
 #include "datalist/BlockStore.h"
 #include "infolist/ViewMode.h"
+#include "infolist/ViewWriter.h"
 #include "platform/MemoryStream.h"
 #include "platform/Stream.h"
 
@@ -39,12 +40,6 @@ class TListImageTable;
 struct TImageRange {
   int64_t Position = 0;
   int64_t Length = 0;
-};
-
-// The options of a list that the views read.
-struct TViewOptions {
-  bool DataOption = false;   // the text view spells bytes below 0x20 out too
-  bool BlockOption = false;  // a block's dump is addressed from its place in the data
 };
 
 class TInfoListImageReader {
@@ -98,17 +93,14 @@ class TInfoListImageReader {
 
   // WriteView() writes the view Mode of Index (-1 the image, 0..Count-1 a block, Count all
   // data) as TInfoList::GetView() of a list with Options returns it, piece by piece
-  // through the piece-wise writers: it appends to Out and calls Written() after each piece,
-  // which may take the text out of Out. Raises ERangeError unless -1 <= Index <= Count, and
-  // EReadError.
+  // through the view writer (ViewWriter.h): it appends to Out and calls Written() after
+  // each piece, which may take the text out of Out. Raises ERangeError unless
+  // -1 <= Index <= Count, and EReadError.
   void WriteView(TViewMode Mode, int32_t Index, const TViewOptions& Options, std::string& Out,
                  const std::function<void()>& Written);
 
  private:
-  void WriteRuns(TViewMode Mode, const std::vector<TImageRange>& Pieces, bool DataOption,
-                 std::string& Out, const std::function<void()>& Written);
-  void WriteDump(const std::vector<TImageRange>& Pieces, int32_t StartAddress, std::string& Out,
-                 const std::function<void()>& Written);
+  TNotationForm NotationForm(const TImageRange& Part, bool DataOption);
 
   void HoldEmptyList();
 
