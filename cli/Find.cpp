@@ -7,15 +7,15 @@
 //
 // PATTERN is binary notation ("~89504E47~", text, or both) as the lists read it: text
 // that is not well-formed notation is taken as it is. Matches do not overlap, and none
-// starts on the second byte of a double-byte character (TPatternSearch). The blocks are
-// read piece by piece, so memory stays small whatever their size.
+// starts on the second byte of a double-byte character (TListSearch). The blocks are read
+// piece by piece, so memory stays small whatever their size.
 #include <string>
 
 #include "cli/Commands.h"
 #include "cli/DataFileAccess.h"
 #include "cli/Terminal.h"
-#include "datalist/ByteSearch.h"
 #include "datalist/Notation.h"
+#include "infolist/ListSearch.h"
 
 namespace karometto::cli {
 namespace {
@@ -32,36 +32,21 @@ std::string PatternOf(const TArguments& Args) {
 }  // namespace
 
 void RunFind(const TArguments& Args, TOutput& Out) {
-  TPatternSearch search(PatternOf(Args));
+  TListSearch search(PatternOf(Args), Args.Has("--comment") ? TSearchIn::Comments : TSearchIn::Blocks);
   const bool count = Args.Has("--count"), first = Args.Has("--first");
-  const bool comments = Args.Has("--comment");
   const auto file = OpenDataFile(Args.Positionals[0]);
-  TInfoListImageReader& image = file->Image();
-  int64_t matches = 0;
-  bool stopped = false;
-  for (int32_t i = 0; i < image.Count() && !stopped; ++i) {
-    auto found = [&](int64_t Offset) {
-      ++matches;
-      if (!count) {
-        std::string& line = Out.Buffer();
-        line += std::to_string(i);
-        line += '\t';
-        line += std::to_string(Offset);
-        line += '\n';
-        Out.Written();
-      }
-      stopped = first;
-      return !first;
-    };
-    if (comments) {
-      search.Search(image.Comment(i), found);
-    } else {
-      TImageRange block = image.BlockRange(i);
-      search.Search([&](uint8_t* Into, size_t Size) { return image.ReadFront(block, Into, Size); },
-                    found);
+  const TSearchCount found = search.ForEach(file->Image(), [&](const TSearchPlace& Match) {
+    if (!count) {
+      std::string& line = Out.Buffer();
+      line += std::to_string(Match.Index);
+      line += '\t';
+      line += std::to_string(Match.Offset);
+      line += '\n';
+      Out.Written();
     }
-  }
-  if (count) Out.Write(std::to_string(matches) + "\n");
+    return !first;
+  });
+  if (count) Out.Write(std::to_string(found.Matches) + "\n");
 }
 
 }  // namespace karometto::cli
