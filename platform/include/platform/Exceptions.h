@@ -8,6 +8,8 @@
 //     EFCreateError     a file that cannot be created (same)
 //     EReadError        a read that could not deliver every byte asked for
 //     EWriteError       a write that could not store every byte given
+//   EAbort              a long operation that its caller stopped (its progress callback
+//                       returned false); nothing went wrong
 //
 // Besides its English message, an exception carries what it is about, so that a program
 // can word it in its user's language: the number and range of a range error, the character
@@ -109,6 +111,11 @@ class EReadError : public EStreamError {
 class EWriteError : public EStreamError {
  public:
   using EStreamError::EStreamError;
+};
+
+class EAbort : public Exception {
+ public:
+  EAbort() : Exception("Operation aborted") {}
 };
 
 // RaiseRangeError() raises ERangeError with "<Value> is not within the valid range of
