@@ -73,7 +73,7 @@ __attribute__((target("ssse3,popcnt"))) size_t CompressShuffle(const char* From,
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(From + i)), order);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), packed);
     at += std::popcount(low);
-    _mm_storeh_pd(reinterpret_cast<double*>(at), _mm_castsi128_pd(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_unpackhi_epi64(packed, packed));
     at += std::popcount(high);
   }
   if (i + 8 <= Count) {
