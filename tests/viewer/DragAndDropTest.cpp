@@ -24,32 +24,7 @@ namespace {
 using namespace std::string_literals;
 namespace fs = std::filesystem;
 
-class DragAndDrop : public WindowCommands {
- protected:
-  // Drop() drops Mime (which it takes) on the window, as another program's drag would,
-  // and waits for the blocks to go in; it returns whether the window took the drag.
-  bool Drop(QMimeData* Mime) {
-    const std::unique_ptr<QMimeData> owned(Mime);
-    const QPoint at(300, 40);  // over the data field
-    QDragEnterEvent enter(at, Qt::CopyAction, Mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form.get(), &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction, Mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(Form.get(), &drop);
-    const size_t events = Dialogs.Events.size();
-    return QTest::qWaitFor([&] { return Dialogs.Events.size() > events; }, 5000);
-  }
-
-  QString PathOf(const std::string& Name) const { return QString::fromStdString((Dir / Name).string()); }
-
-  QMimeData* Files(const QStringList& Paths) const {
-    auto* mime = new QMimeData;
-    QList<QUrl> urls;
-    for (const QString& path : Paths) urls << QUrl::fromLocalFile(path);
-    mime->setUrls(urls);
-    return mime;
-  }
-};
+using DragAndDrop = WindowCommands;
 
 // Files go in at the current index, one block each, in the order dropped, named by their
 // comments; a folder and a file that cannot be read are named in the one message and

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QList>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "Form1.h"
+#include "HistoryFile.h"
 #include "ScriptedDialogs.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
@@ -51,6 +58,8 @@ class WindowCommands : public ::testing::Test {
       list.AddData({data.Data, data.Size, comment});
     }
     list.SaveToFile(DataFile());
+    // A new data file: the undo history of an earlier one would not fit it.
+    std::filesystem::remove(THistoryFile::HistoryNameFor(DataFile()));
     Dialogs = TScriptedDialogs();
     Form = std::make_unique<TForm1>(Dialogs, DataFile());
     Form->show();
@@ -74,6 +83,30 @@ class WindowCommands : public ::testing::Test {
   }
 
   TEntries Entries() const { return EntriesOf(*Form->InfoList1); }
+
+  // Drop() drops Mime (which it takes) on the window, as another program's drag would,
+  // and waits for the blocks to go in; it returns whether the window took the drag.
+  bool Drop(QMimeData* Mime) {
+    const std::unique_ptr<QMimeData> owned(Mime);
+    const QPoint at(300, 40);  // over the data field
+    QDragEnterEvent enter(at, Qt::CopyAction, Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, Mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Form.get(), &drop);
+    const size_t events = Dialogs.Events.size();
+    return QTest::qWaitFor([&] { return Dialogs.Events.size() > events; }, 5000);
+  }
+
+  QString PathOf(const std::string& Name) const { return QString::fromStdString((Dir / Name).string()); }
+
+  QMimeData* Files(const QStringList& Paths) const {
+    auto* mime = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : Paths) urls << QUrl::fromLocalFile(path);
+    mime->setUrls(urls);
+    return mime;
+  }
 };
 
 }  // namespace karometto::testing
