@@ -92,7 +92,7 @@ void TForm1::InsertIncoming(int32_t Index, const TIncoming& In, const QString& D
   int32_t equal = -1;
   {
     const std::unique_ptr<TWork> work = FDialogs.StartWork(ReadingFileText());
-    equal = FData->InsertData(Index, BlockOf(In.Bytes), In.Comment,
+    equal = InsertBytes(Index, BlockOf(In.Bytes), In.Comment,
                               [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
   }
   // Past the new block, so that the next one follows it, as typed text follows a cursor.
@@ -130,12 +130,15 @@ void TForm1::InsertFiles(int32_t Index, const QStringList& Files) {
   QStringList inserted;
   int32_t at = Index;
   {
+    // The files go in as one step of the undo history, undone together.
+    TStepScope step(*this, InsertFilesStepCaption(Index, static_cast<int>(readable.size())),
+                    Index);
     const std::unique_ptr<TWork> work = FDialogs.StartWork(ReadingFileText());
     int64_t before = 0;
     for (qsizetype f = 0; f < readable.size(); ++f) {
       const QString& file = readable[f];
       try {
-        const int32_t equal = FData->InsertFile(
+        const int32_t equal = InsertFileAt(
             at, ToPath(file), FromQString(QFileInfo(file).fileName()),
             [&](int64_t Done, int64_t) { work->Progress(before + Done, total); });
         if (equal >= 0) {

@@ -35,6 +35,7 @@
 #include "ErrorText.h"
 #include "Messages.h"
 #include "QtText.h"
+#include "UndoHistory.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
 
@@ -68,14 +69,17 @@ T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height)
 TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent)
     : QWidget(Parent), FDialogs(Dialogs) {
   CreateControls();
-  CreateCommands();
   InfoList1 = new TInfoList(&FComponents);
   InfoList1->ReadDescription(kInfoList1Description);
   FData = std::make_unique<TDataFile>(*InfoList1, std::move(DataFile));
+  FHistory = std::make_unique<TUndoHistory>(*FData, *InfoList1);
+  CreateCommands();
 }
 
-// The data file goes first: it releases the lock and the journal of the list it keeps.
+// The data file goes first (after the history that edits through it): it releases the
+// lock and the journal of the list it keeps.
 TForm1::~TForm1() {
+  FHistory.reset();
   FData.reset();
   FBlockFiles.reset();
 }
@@ -204,6 +208,8 @@ void TForm1::CreateControls() {
 // The window's commands. A push button of the window triggers its command, and is enabled
 // while the command is.
 void TForm1::CreateCommands() {
+  CreateUndoCommands();
+  BeginCommandGroup();
   // Deleting and saving act on a block, inserting a file before one or after the last.
   auto atBlock = [this] { return CurrentIndex() >= 0 && CurrentIndex() < InfoList1->Count(); };
   auto atBlockOrEnd = [this] { return CurrentIndex() >= 0 && CurrentIndex() <= InfoList1->Count(); };
@@ -245,6 +251,9 @@ void TForm1::UpdateCommands() {
   for (const TCommand& command : FCommands)
     command.Action->setEnabled((command.Kind == TCommandKind::Reads || !FReadOnly) &&
                                (!command.CanAct || command.CanAct()));
+  // Undo and redo say what they would do.
+  UndoAction->setText(UndoCaptionText(FHistory->UndoCaption()));
+  RedoAction->setText(RedoCaptionText(FHistory->RedoCaption()));
 }
 
 QMenu* TForm1::ContextMenu(QWidget* Over) {
@@ -268,6 +277,11 @@ void TForm1::RunCommand(const std::function<void()>& Handler) {
   // A command that failed may still have changed the list (an edit made before the error,
   // edits recovered at the start): the window shows the list as it is.
   if (failed && FRefreshes == refreshes) Guarded([this] { RefreshDisplay(); });
+  // Once: the undo history can no longer be kept in its file.
+  if (!FHistory->Problem().isEmpty() && !FHistoryProblemShown) {
+    FHistoryProblemShown = true;
+    FDialogs.ShowMessage(HistoryNotKeptText(FHistory->FileName(), FHistory->Problem()));
+  }
 }
 
 void TForm1::Finish(const QString& Message) {
@@ -342,6 +356,16 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
     if (RichEdit1->textCursor().hasSelection()) Event->accept();
     return true;
   }
+  // Ctrl+Z and Ctrl+Y in a text field take back and make again its typing while it has
+  // some; else they are the window's undo and redo of the list.
+  if (Event->type() == QEvent::ShortcutOverride && (Watched == Edit1 || Watched == Edit2)) {
+    const auto* key = static_cast<QKeyEvent*>(Event);
+    const auto* field = static_cast<QLineEdit*>(Watched);
+    const bool undo = key->matches(QKeySequence::Undo);
+    const bool redo = key->matches(QKeySequence::Redo) ||
+                      key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if ((undo && !field->isUndoAvailable()) || (redo && !field->isRedoAvailable())) return true;
+  }
   if (Event->type() == QEvent::KeyPress && (Watched == Edit1 || Watched == Edit2)) {
     const int key = static_cast<QKeyEvent*>(Event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -361,6 +385,9 @@ bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TForm1::FormShow() {
+  // What the start does to the list (the options set, those that a journal recovers) is
+  // no step to undo.
+  FRecordEdits = false;
   // The boxes show the options as they stand before the file is read.
   CheckBox1->setChecked(InfoList1->BinaryOperation());
   CheckBox2->setChecked(InfoList1->AllowOverlapping());
@@ -371,6 +398,14 @@ void TForm1::FormShow() {
   } catch (...) {
     failed = std::current_exception();
   }
+  QStringList notices = OpenNotices(DataFile(), report);
+  if (!failed && FData->Editable()) {
+    // The steps of an earlier window that lead to the list as it is can be undone.
+    std::unique_ptr<TWork> work;
+    notices << FHistory->Start(WorkOnBigList(work));
+    FHistoryProblemShown = !FHistory->Problem().isEmpty();
+  }
+  FRecordEdits = true;
   // A file that holds equal blocks is loaded as it is, with duplicates allowed: the boxes
   // show the options as the list has them now.
   ShowOptions();
@@ -379,7 +414,6 @@ void TForm1::FormShow() {
   UpDown1->SetPosition(0);
   RefreshDisplay();
   Edit1->setFocus();
-  QStringList notices = OpenNotices(DataFile(), report);
   if (!FReadOnly) {
     // Said now, so that their removal, should the user untick "重複文字列", is no surprise.
     const std::vector<int32_t> duplicates = InfoList1->Storage().Duplicates();
@@ -504,7 +538,7 @@ void TForm1::Edit1KeyPress(char& Key) {
   if (!Typed(Edit1) && i >= 0 && i <= InfoList1->Count() &&
       !FDialogs.Confirm(AddAgainQuestionText(i, i < InfoList1->Count()), TAnswer::No))
     return;
-  const int32_t equal = FData->Insert(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
+  const int32_t equal = InsertText(i, FromQString(Edit1->text()), FromQString(Edit2->text()));
   if (equal >= 0) {
     Finish(NotAddedText(i, equal));  // nothing taken: the typing stays
     return;
@@ -520,7 +554,7 @@ void TForm1::Edit2KeyPress(char& Key) {
   const int32_t i = CurrentIndex();
   if (i < 0 || i > InfoList1->Count() - 1) return;
   if (!CheckEditable()) return;
-  FData->SetComment(i, FromQString(Edit2->text()));
+  ChangeComment(i, FromQString(Edit2->text()));
   Entered(Edit2);
   Finish(QString());
 }
@@ -534,8 +568,9 @@ void TForm1::Button4Click() {
   const int32_t i = CurrentIndex();
   if (i < 0 || i >= InfoList1->Count()) return;
   if (!CheckEditable()) return;
-  if (!FDialogs.Confirm(DeleteQuestionText(i), TAnswer::No)) return;
-  FData->Delete(i);
+  const int64_t size = InfoList1->GetBlock(i).Size;
+  if (!FDialogs.Confirm(DeleteQuestionText(i, !TUndoHistory::Keeps(size)), TAnswer::No)) return;
+  DeleteBlock(i);
   Finish(DeletedText(i));
 }
 
@@ -549,8 +584,8 @@ void TForm1::Button8Click() {
   int32_t equal = -1;
   {
     const std::unique_ptr<TWork> work = FDialogs.StartWork(ReadingFileText());
-    equal = FData->InsertFile(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
-                              [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
+    equal = InsertFileAt(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
+                         [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
   }
   Finish(equal >= 0 ? NotAddedText(i, equal) : InsertedFileText(i, *chosen));
 }
@@ -583,7 +618,7 @@ std::optional<QString> TForm1::ChooseFileToWrite(const QString& FileName) {
 }
 
 void TForm1::CheckBox1Click() {
-  FData->SetBinaryOperation(CheckBox1->isChecked());
+  SwitchBinaryOperation(CheckBox1->isChecked());
   Finish(QString());
 }
 
@@ -591,17 +626,21 @@ void TForm1::CheckBox1Click() {
 // would go and asks first. Declined, the box stays ticked and nothing changes.
 void TForm1::CheckBox2Click() {
   if (CheckBox2->isChecked()) {
-    FData->SetAllowOverlapping(true);
+    SwitchAllowOverlapping(true);
     Finish(QString());
     return;
   }
   const std::vector<int32_t> going = InfoList1->Storage().Duplicates();
-  if (!going.empty() && !FDialogs.Confirm(RemoveDuplicatesQuestionText(going), TAnswer::No)) {
+  int64_t bytes = 0;
+  for (const int32_t index : going) bytes += InfoList1->GetBlock(index).Size;
+  if (!going.empty() &&
+      !FDialogs.Confirm(RemoveDuplicatesQuestionText(going, !TUndoHistory::Keeps(bytes)),
+                        TAnswer::No)) {
     ShowOptions();
     return;
   }
-  FData->SetAllowOverlapping(false);
-  Finish(going.empty() ? QString() : RemovedDuplicatesText(going));
+  const std::vector<int32_t> removed = SwitchAllowOverlapping(false);
+  Finish(removed.empty() ? QString() : RemovedDuplicatesText(removed));
 }
 
 void TForm1::RadioButton1Click() { RefreshDisplay(); }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "ClipboardForms.h"
+#include "EditSteps.h"
 #include "infolist/DataFile.h"
 #include "infolist/ViewMode.h"
 #include "platform/Component.h"
@@ -52,6 +53,8 @@ namespace karometto {
 class TBlockFiles;
 class TDialogs;
 class TInfoList;
+class TWork;
+class TUndoHistory;
 class TUpDown;
 
 class TForm1 : public QWidget {
@@ -129,6 +132,17 @@ class TForm1 : public QWidget {
   QAction* HomeAction;        // Home: to -1, the file image
   QAction* EndAction;         // End: to Count, all data
   QAction* GoToAction;        // Ctrl+G: to an index the user types
+  QAction* UndoAction;        // "元に戻す": Ctrl+Z
+  QAction* RedoAction;        // "やり直し": Ctrl+Y, Ctrl+Shift+Z
+
+  // ---- Undo and redo (Edits.cpp) ----
+  // UndoEdit() takes the last step of the undo history back, RedoEdit() makes the step
+  // taken back last again; each is an edit of the data file like any other. In a text
+  // field, Ctrl+Z and Ctrl+Y undo and redo the field's typing first.
+  void UndoEdit();
+  void RedoEdit();
+  // History() is the undo history of the list (UndoHistory.h).
+  TUndoHistory& History() { return *FHistory; }
 
   // ---- The clipboard (ClipboardCommands.cpp) ----
   // CopyBlock() puts the current block on the clipboard: its bytes, its comment and its
@@ -194,6 +208,7 @@ class TForm1 : public QWidget {
   void CreateControls();
   void CreateCommands();
   void CreateClipboardCommands();
+  void CreateUndoCommands();
   void CreateIndexCommands();
   // BeginCommandGroup() starts a group of commands, set apart in the context menu.
   void BeginCommandGroup() { FGroupStarts.push_back(FCommands.size()); }
@@ -225,6 +240,44 @@ class TForm1 : public QWidget {
   // comment, with Text for programs that take text.
   void StartBlockDrag(int32_t Index, const QString& Text);
   bool FilterViewBoxDrag(QEvent* Event);
+  // ---- Edits (Edits.cpp): every change of the list goes through these. Each is made
+  // through the data file (journalled) and recorded as a step of the undo history, or as
+  // part of the step that a TStepScope holds open. They raise what the data file raises.
+  // The inserts return -1 when they added the block, else the index of the equal block
+  // that refused it (nothing changed).
+  int32_t InsertText(int32_t Index, const std::string& Text, const std::string& Comment);
+  int32_t InsertBytes(int32_t Index, const TDataBlock& Bytes, const std::string& Comment,
+                      const TProgress& Progress = {});
+  int32_t InsertFileAt(int32_t Index, const std::filesystem::path& FileName,
+                       const std::string& Comment, const TProgress& Progress = {});
+  void DeleteBlock(int32_t Index);
+  void ChangeComment(int32_t Index, const std::string& Comment);
+  void SwitchBinaryOperation(bool Value);
+  // SwitchAllowOverlapping() returns the indexes of the blocks that switching it off
+  // removed, as they were before.
+  std::vector<int32_t> SwitchAllowOverlapping(bool Value);
+
+  // TStepScope makes the edits of its life one step of the undo history, named Caption
+  // and showing index Focus: it begins one, unless one is open already (then they join
+  // that one), and records it when it goes.
+  class TStepScope {
+   public:
+    TStepScope(TForm1& Form, const QString& Caption, int32_t Focus);
+    ~TStepScope();
+    TStepScope(const TStepScope&) = delete;
+    TStepScope& operator=(const TStepScope&) = delete;
+
+   private:
+    TForm1& Form;
+    bool Opened;
+  };
+  bool BeginStep(const QString& Caption, int32_t Focus);
+  void EndStep();
+  void Recorded(TEditAction Action);
+  void RecordInsert(int32_t Index);
+  void MoveInHistory(bool Back);
+  TProgress WorkOnBigList(std::unique_ptr<TWork>& Work);
+
   // Finish() ends a command that changed the list: the display shows it, then Message.
   void Finish(const QString& Message);
   // CheckEditable() is the one check before an edit: false, after saying why, while the
@@ -254,6 +307,11 @@ class TForm1 : public QWidget {
   bool SaveElsewhere();
 
   TDialogs& FDialogs;
+  std::unique_ptr<TUndoHistory> FHistory;
+  std::optional<TEditStep> FStep;  // the step of the undo history being made
+  bool FRecordEdits = true;        // false while the start applies what it recovered
+  bool FStepNotKept = false;       // the last step kept too much to be undone
+  bool FHistoryProblemShown = false;
   std::vector<TCommand> FCommands;
   std::vector<size_t> FGroupStarts;  // the commands that begin a group of the context menu
   TCopyForm FCopyAsForm = TCopyForm::Notation;  // the form that CopyBlockAs() offers first

@@ -51,8 +51,12 @@ QString AddAgainQuestionText(int32_t Index, bool AtBlock) {
          QStringLiteral(" の位置にもう一度追加しますか?");
 }
 
-QString DeleteQuestionText(int32_t Index) {
-  return IndexText(Index) + QStringLiteral(" の位置のデータを削除しますか?");
+// Said before an edit that takes out more than the undo history keeps.
+const QString kFinal = QStringLiteral("このデータは大きいため、削除すると元に戻せません。");
+
+QString DeleteQuestionText(int32_t Index, bool Final) {
+  return (Final ? kFinal + kBreak : QString()) + IndexText(Index) +
+         QStringLiteral(" の位置のデータを削除しますか?");
 }
 
 QString DeletedText(int32_t Index) {
@@ -82,10 +86,69 @@ QString ReplaceFileQuestionText(const QString& Path) {
          QStringLiteral("は既に存在します。置き換えますか?");
 }
 
-QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going) {
+QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going, bool Final) {
   return QStringLiteral("「重複文字列」のチェックを外すと、前にあるデータと同じデータ ") +
          BlocksText(Going) + QStringLiteral(" が、コメントと共にリストから削除されます。") +
-         kBreak + QStringLiteral("削除しますか?");
+         kBreak + (Final ? kFinal + kBreak : QString()) + QStringLiteral("削除しますか?");
+}
+
+QString InsertStepCaption(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" へのデータの追加");
+}
+
+QString InsertFilesStepCaption(int32_t Index, int Files) {
+  return IndexText(Index) + QStringLiteral(" へのファイル ") + QString::number(Files) +
+         QStringLiteral(" 個の追加");
+}
+
+QString DeleteStepCaption(int32_t Index) { return IndexText(Index) + QStringLiteral(" の削除"); }
+
+QString CommentStepCaption(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" のコメントの変更");
+}
+
+QString BinaryOperationStepCaption(bool Checked) {
+  return Checked ? QStringLiteral("「バイナリ表記文字列」のチェック")
+                 : QStringLiteral("「バイナリ表記文字列」のチェックを外す");
+}
+
+QString AllowOverlappingStepCaption(bool Checked) {
+  return Checked ? QStringLiteral("「重複文字列」のチェック")
+                 : QStringLiteral("「重複文字列」のチェックを外す");
+}
+
+QString UndoCaptionText(const QString& Step) {
+  return Step.isEmpty() ? QStringLiteral("元に戻す") : QStringLiteral("元に戻す: ") + Step;
+}
+
+QString RedoCaptionText(const QString& Step) {
+  return Step.isEmpty() ? QStringLiteral("やり直し") : QStringLiteral("やり直し: ") + Step;
+}
+
+QString PreparingUndoText() { return QStringLiteral("元に戻す操作の準備をしています..."); }
+
+QString HistoryNotKeptText(const std::filesystem::path& File, const QString& Reason) {
+  return QStringLiteral("元に戻す操作の履歴を") + Quoted(File) +
+         QStringLiteral("に保存できません。このウィンドウの編集は、ウィンドウを閉じると元に戻せなく"
+                        "なります。") +
+         kBreak + Reason;
+}
+
+QString HistorySetAsideText(const std::filesystem::path& File, const std::filesystem::path& Aside) {
+  return QStringLiteral("元に戻す操作の履歴") + Quoted(File) +
+         QStringLiteral("を読み込めませんでした。このファイルは消さずに") + Quoted(Aside) +
+         QStringLiteral("として残し、履歴を新しく始めます。");
+}
+
+QString HistoryStaleText(const std::filesystem::path& File) {
+  return QStringLiteral("データファイルが前回の終了の後に他のプログラムで変更されたため、元に戻す操作の"
+                        "履歴") +
+         Quoted(File) + QStringLiteral("は使えません。前回までの編集は元に戻せません。");
+}
+
+QString HistoryMismatchText() {
+  return QStringLiteral("リストが元に戻す操作の履歴と合いません。履歴は現在のリストから新しく"
+                        "始めます。");
 }
 
 QString RemovedDuplicatesText(const std::vector<int32_t>& Going) {

@@ -33,8 +33,9 @@ QString NotAddedText(int32_t Index, int32_t Equal);
 // AddAgainQuestionText() asks whether to add what the data field shows though nothing was
 // typed into it: at a block (AtBlock), a copy of the block Index; else an empty block.
 QString AddAgainQuestionText(int32_t Index, bool AtBlock);
-// DeleteQuestionText() asks whether to delete block Index; DeletedText() tells it was.
-QString DeleteQuestionText(int32_t Index);
+// DeleteQuestionText() asks whether to delete block Index, saying when the deletion cannot
+// be undone (Final: the block is too big to keep); DeletedText() tells it was deleted.
+QString DeleteQuestionText(int32_t Index, bool Final = false);
 QString DeletedText(int32_t Index);
 // InsertFileText() announces that a file's bytes will go to index Index;
 // InsertedFileText() tells that the file Path went there.
@@ -48,8 +49,36 @@ QString SavedBlockText(int32_t Index, const QString& Path);
 QString ReplaceFileQuestionText(const QString& Path);
 // RemoveDuplicatesQuestionText() asks whether to remove the blocks Going (each equal to an
 // earlier block) by unticking "重複文字列"; RemovedDuplicatesText() tells they went.
-QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going);
+QString RemoveDuplicatesQuestionText(const std::vector<int32_t>& Going, bool Final = false);
 QString RemovedDuplicatesText(const std::vector<int32_t>& Going);
+
+// ---- Undo and redo ----
+
+// The names of the steps of the undo history.
+QString InsertStepCaption(int32_t Index);
+QString InsertFilesStepCaption(int32_t Index, int Files);
+QString DeleteStepCaption(int32_t Index);
+QString CommentStepCaption(int32_t Index);
+QString BinaryOperationStepCaption(bool Checked);
+QString AllowOverlappingStepCaption(bool Checked);
+// UndoCaptionText() and RedoCaptionText() are the captions of the commands, with the step
+// they would take back or make again (Step, empty when none).
+QString UndoCaptionText(const QString& Step);
+QString RedoCaptionText(const QString& Step);
+// PreparingUndoText() is said while the window reads the list to know the state that its
+// undo history starts from.
+QString PreparingUndoText();
+// HistoryNotKeptText() says that the undo history cannot be kept in its file File, and
+// why (Reason): the steps of this window cannot be undone after it closes.
+QString HistoryNotKeptText(const std::filesystem::path& File, const QString& Reason);
+// HistorySetAsideText() says that the history File could not be read whole and was kept
+// as Aside; HistoryStaleText() that it no longer fits the data file, changed by another
+// program, so that its steps cannot be undone.
+QString HistorySetAsideText(const std::filesystem::path& File, const std::filesystem::path& Aside);
+QString HistoryStaleText(const std::filesystem::path& File);
+// HistoryMismatchText() says that an undo or a redo found the list otherwise than its step
+// expected, so that the history starts anew from the list as it is.
+QString HistoryMismatchText();
 
 // ---- The display ----
 

@@ -87,6 +87,7 @@ void TForm1::RefreshDisplay() {
   FitIndexRow();
   Label3->setText(SizeLineText(atBlock ? TSizeKind::Block : TSizeKind::Whole, dataSize, FDisplaySize));
   Label3->adjustSize();
+  ShowOptions();  // an undo may have changed them
   UpdateCommands();
 
   // Before the preview, which may raise: the commands follow the index all the same.

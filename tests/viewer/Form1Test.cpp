@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "ErrorGuard.h"
+#include "HistoryFile.h"
 #include "QtText.h"
 #include "ScriptedDialogs.h"
 #include "UpDown.h"
@@ -144,6 +145,7 @@ class Form1Test : public ::testing::Test {
   void OpenWith(const TEntries& Entries) {
     Form.reset();
     fs::remove(TDataFile::JournalNameFor(DataFile()));
+    fs::remove(THistoryFile::HistoryNameFor(DataFile()));
     WriteDataFile(DataFile(), Entries);
     Open();
     ASSERT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
@@ -557,8 +559,8 @@ TEST_F(Form1Test, AFailedSaveAtCloseAsksAndKeepsTheWindowOnlyWhenTold) {
     }
     if (c.how == HoldFileOpen) {
       EXPECT_EQ(ReadFile(w.File), before) << "the old file is intact";
-      EXPECT_EQ(std::distance(fs::directory_iterator(w.Folder), fs::directory_iterator()), 2)
-          << "no half-written file beside the data file and its journal";
+      EXPECT_EQ(std::distance(fs::directory_iterator(w.Folder), fs::directory_iterator()), 3)
+          << "no half-written file beside the data file, its journal and its undo history";
     }
 
     // The cause gone, the user closes again and the list is saved.
@@ -1285,6 +1287,8 @@ TEST_F(Form1Test, AfterEveryCommandTheWindowShowsTheList) {
       {[&] { enter(Form->Edit2, QStringLiteral("new comment")); }, "a comment"},
       {[&] { Dialogs.Answers = {false}, Form->Button4->click(); }, "a deletion declined"},
       {[&] { Dialogs.Answers = {true}, Form->Button4->click(); }, "a deletion"},
+      {[&] { Form->UndoAction->trigger(); }, "the deletion undone"},
+      {[&] { Form->RedoAction->trigger(); }, "the deletion made again"},
       {[&] { Dialogs.Files = {file}, Form->Button8->click(); }, "a file inserted"},
       {[&] { Dialogs.Files = {file}, Form->Button8->click(); }, "the same file again"},
       {[&] { Dialogs.Files = {file + QStringLiteral(".gone")}, Form->Button8->click(); },
@@ -1296,6 +1300,8 @@ TEST_F(Form1Test, AfterEveryCommandTheWindowShowsTheList) {
       {[&] { Form->CheckBox1->click(); }, "binary notation on"},
       {[&] { Dialogs.Answers = {false}, Form->CheckBox2->click(); }, "duplicates kept"},
       {[&] { Dialogs.Answers = {true}, Form->CheckBox2->click(); }, "duplicates removed"},
+      {[&] { Form->UndoAction->trigger(); }, "their removal undone"},
+      {[&] { Form->RedoAction->trigger(); }, "their removal made again"},
       {[&] { Form->CheckBox2->click(); }, "duplicates allowed"},
       {[&] { Form->RadioButton2->click(); }, "the dump view"},
       {[&] { Form->RadioButton3->click(); }, "the binary view"},

@@ -80,8 +80,8 @@ TEST_F(IndexCommands, GoToAsksForAnIndexAndTakesOnlyOneInRange) {
                 AskText(question, QStringLiteral("-1"))}));
 }
 
-// The context menus list the commands in groups: the Part's commands, the clipboard, the
-// moves of the index.
+// The context menus list the commands in groups: undo and redo, the Part's commands, the
+// clipboard, the moves of the index.
 TEST_F(IndexCommands, TheContextMenuSetsTheGroupsApart) {
   OpenWith(Blocks(1));
   const std::unique_ptr<QMenu> menu(Form->ContextMenu(Form.get()));
@@ -89,10 +89,11 @@ TEST_F(IndexCommands, TheContextMenuSetsTheGroupsApart) {
   for (const QAction* action : menu->actions())
     shown << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
   const QStringList groups = shown.join(QLatin1Char(' ')).split(QStringLiteral(" - "));
-  ASSERT_GE(groups.size(), 3);
-  EXPECT_EQ(groups[0], QStringLiteral("DeleteAction InsertFileAction SaveBlockAction"));
-  EXPECT_EQ(groups[1], QStringLiteral("CopyAction CopyAsAction PasteAction PasteAsAction"));
-  EXPECT_EQ(groups[2],
+  ASSERT_GE(groups.size(), 4);
+  EXPECT_EQ(groups[0], QStringLiteral("UndoAction RedoAction"));
+  EXPECT_EQ(groups[1], QStringLiteral("DeleteAction InsertFileAction SaveBlockAction"));
+  EXPECT_EQ(groups[2], QStringLiteral("CopyAction CopyAsAction PasteAction PasteAsAction"));
+  EXPECT_EQ(groups[3],
             QStringLiteral("PageUpAction PageDownAction HomeAction EndAction GoToAction"));
 }
 
