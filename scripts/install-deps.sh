@@ -13,6 +13,7 @@ base=(
   cmake ninja-build g++ pkg-config            # build
   libgtest-dev libgmock-dev                   # tests
   qt6-base-dev qt6-svg-dev                    # viewer window, BMP/ICO readers, SVG
+  qt6-image-formats-plugins                   # WebP (and other) readers for the preview
   qt6-translations-l10n                       # Qt's own texts in Japanese (qtbase_ja)
   libjpeg62-turbo-dev                         # JPEG preview
   libwmf-dev fonts-urw-base35                 # WMF preview (libwmf needs the URW fonts)

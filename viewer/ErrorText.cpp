@@ -121,6 +121,10 @@ QString PictureKindText(const std::string& Extension) {
   if (Extension == ".jpg") return QStringLiteral("JPEG 画像");
   if (Extension == ".wmf") return QStringLiteral("Windows メタファイル");
   if (Extension == ".emf") return QStringLiteral("拡張メタファイル");
+  if (Extension == ".png") return QStringLiteral("PNG 画像");
+  if (Extension == ".gif") return QStringLiteral("GIF 画像");
+  if (Extension == ".webp") return QStringLiteral("WebP 画像");
+  if (Extension == ".svg") return QStringLiteral("SVG 画像");
   return QStringLiteral("画像");
 }
 

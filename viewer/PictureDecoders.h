@@ -29,6 +29,9 @@ constexpr int kMaxMetafileSide = 4096;
 
 TLoadedPicture DecodeBitmap(const std::filesystem::path& file);
 QImage DecodeIcon(const std::filesystem::path& file);
+// DecodeWithQtReader() reads the first image of `file` with Qt's reader of `format` ("png",
+// "gif", "webp"), forced: a file is never read as another kind.
+QImage DecodeWithQtReader(const std::filesystem::path& file, const char* format);
 TLoadedPicture DecodeJpeg(const std::string& bytes);
 QImage DecodeWmf(const std::filesystem::path& file);
 QImage DecodeEmf(const std::filesystem::path& file);

@@ -15,7 +15,7 @@ namespace {
 
 using pictures::DecodeFailure;
 
-enum class PictureKind { kBitmap, kIcon, kJpeg, kWmf, kEmf };
+enum class PictureKind { kBitmap, kIcon, kJpeg, kWmf, kEmf, kPng, kGif, kWebP, kSvg };
 
 struct KindEntry {
   const char* extension;  // lower case, with the dot
@@ -29,6 +29,10 @@ constexpr KindEntry kKinds[] = {
     {".jpg", PictureKind::kJpeg, "JPEG picture"},
     {".wmf", PictureKind::kWmf, "Windows metafile"},
     {".emf", PictureKind::kEmf, "enhanced metafile"},
+    {".png", PictureKind::kPng, "PNG picture"},
+    {".gif", PictureKind::kGif, "GIF picture"},
+    {".webp", PictureKind::kWebP, "WebP picture"},
+    {".svg", PictureKind::kSvg, "SVG drawing"},
 };
 
 // Files read whole into memory are refused above this size.
@@ -82,11 +86,15 @@ TLoadedPicture Decode(PictureKind kind, const std::filesystem::path& file) {
     case PictureKind::kJpeg: return pictures::DecodeJpeg(ReadFileBytes(file));
     case PictureKind::kWmf: return {pictures::DecodeWmf(file)};
     case PictureKind::kEmf: return {pictures::DecodeEmf(file)};
+    case PictureKind::kPng: return {pictures::DecodeWithQtReader(file, "png")};
+    case PictureKind::kGif: return {pictures::DecodeWithQtReader(file, "gif")};
+    case PictureKind::kWebP: return {pictures::DecodeWithQtReader(file, "webp")};
+    case PictureKind::kSvg: return {pictures::RenderSvg(QByteArray::fromStdString(ReadFileBytes(file)))};
   }
   throw DecodeFailure("no decoder");
 }
 
-// The extensions for a message: ".bmp, .ico, .jpg, .wmf and .emf".
+// The extensions for a message: ".bmp, .ico, ... and .svg".
 std::string ExtensionList() {
   std::string list;
   const size_t count = std::size(kKinds);

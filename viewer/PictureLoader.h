@@ -1,11 +1,17 @@
 // PictureLoader.h: turns a picture file into a QImage for the viewer's preview.
 //
 // The decoder is chosen by the file name's extension, compared as lower-case ASCII:
-//   .bmp  bitmap             Qt's BMP reader
-//   .ico  icon               Qt's ICO reader, the largest image of the file
-//   .jpg  JPEG picture       libjpeg
-//   .wmf  Windows metafile   libwmf's SVG output, drawn by Qt SVG
-//   .emf  enhanced metafile  the helper program karometto-emf2svg, drawn by Qt SVG
+//   .bmp   bitmap             Qt's BMP reader
+//   .ico   icon               Qt's ICO reader, the largest image of the file
+//   .jpg   JPEG picture       libjpeg
+//   .wmf   Windows metafile   libwmf's SVG output, drawn by Qt SVG
+//   .emf   enhanced metafile  the helper program karometto-emf2svg, drawn by Qt SVG
+//   .png   PNG picture        Qt's PNG reader
+//   .gif   GIF picture        Qt's GIF reader, the first frame
+//   .webp  WebP picture       Qt's WebP reader (the image-format plugins)
+//   .svg   SVG drawing        Qt SVG
+// PictureExtensionOfBytes() tells the same kinds by how their bytes begin, for bytes that
+// come without a name.
 //
 // A QGuiApplication (or QApplication) must exist: metafiles are drawn with its fonts.
 // Loading may be called from any thread: both kinds of metafile are converted to SVG by a
@@ -47,15 +53,31 @@ class EPictureError : public std::runtime_error {
 
 // IsPictureFileName() tells whether LoadPicture() has a decoder for the name's extension.
 //   EXPECT_TRUE(IsPictureFileName("logo.JPG"));
-//   EXPECT_FALSE(IsPictureFileName("logo.png"));
+//   EXPECT_FALSE(IsPictureFileName("logo.jpeg"));
 bool IsPictureFileName(std::string_view name);
 
 // PictureExtension() is the extension of the name that chooses LoadPicture()'s decoder, in
-// lower case with its dot (".bmp", ".ico", ".jpg", ".wmf", ".emf"); empty when there is
-// none. A temporary copy named with it is read by the same decoder.
+// lower case with its dot (".bmp", ".ico", ".jpg", ".wmf", ".emf", ".png", ".gif", ".webp",
+// ".svg"); empty when there is none. A temporary copy named with it is read by the same
+// decoder.
 //   EXPECT_EQ(PictureExtension("photos/Logo.JPG"), ".jpg");
 //   EXPECT_EQ(PictureExtension("a.bmp/x"), "");
 std::string PictureExtension(std::string_view name);
+
+// kPictureHeadBytes is how many of its first bytes PictureExtensionOfBytes() looks at.
+constexpr size_t kPictureHeadBytes = 4096;
+
+// PictureExtensionOfBytes() is the extension of the kind of picture whose file begins with
+// Head (its first kPictureHeadBytes bytes, or all of a shorter file), as PictureExtension()
+// gives it; empty when Head begins like none. It looks at the signature and the fields that
+// follow it, enough that text seldom passes for a picture: a bitmap's "BM" must be followed
+// by a known header size, an SVG drawing must begin, after an XML declaration, comments and
+// a document type, with an svg element. Bytes that begin like a picture may still be none:
+// LoadPicture() then raises the decoder's error.
+//   EXPECT_EQ(PictureExtensionOfBytes("\x89PNG\r\n\x1A\n..."), ".png");
+//   EXPECT_EQ(PictureExtensionOfBytes("<?xml version=\"1.0\"?>\n<svg width=\"4\"/>"), ".svg");
+//   EXPECT_EQ(PictureExtensionOfBytes("BMW and other cars"), "");
+std::string PictureExtensionOfBytes(std::string_view Head);
 
 // TLoadedPicture is a decoded picture, and whether all of it could be decoded.
 struct TLoadedPicture {

@@ -1,5 +1,5 @@
-// Bitmaps and icons through Qt's own readers, the format forced so that a file is never
-// read as something its extension does not say.
+// Bitmaps, icons, PNG, GIF and WebP pictures through Qt's own readers, the format forced so
+// that a file is never read as something its extension does not say.
 #include "PictureDecoders.h"
 
 #include <QFile>
@@ -138,6 +138,27 @@ QImage DecodeIcon(const std::filesystem::path& file) {
   if (!reader.read(&image) || image.isNull()) {
     throw DecodeFailure(ReaderError(reader, "the image data is damaged"));
   }
+  return image;
+}
+
+QImage DecodeWithQtReader(const std::filesystem::path& file, const char* format) {
+  QuietQtMessages quiet;
+  if (!QImageReader::supportedImageFormats().contains(format)) {
+    throw DecodeFailure(std::string("no reader of ") + format + " pictures is installed");
+  }
+  QFile device(QFile::decodeName(QByteArray(file.c_str())));
+  Open(device);
+  QImageReader reader(&device, format);
+  reader.setAutoDetectImageFormat(false);
+  reader.setAllocationLimit(kReaderAllocationLimitMiB);
+  if (!reader.canRead()) throw DecodeFailure(ReaderError(reader, "the header is damaged or of another format"));
+  const QSize size = reader.size();
+  if (size.isValid()) CheckPictureSize(size);
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) {
+    throw DecodeFailure(ReaderError(reader, "the image data is damaged"));
+  }
+  CheckPictureSize(image.size());
   return image;
 }
 

@@ -163,10 +163,15 @@ void TForm1::MarkTyping(QLineEdit* Edit) {
                                                                           : QString());
 }
 
-// The picture of block Index, when its comment names a picture file.
+// The picture of block Index, when its comment names a picture file, or else when its
+// bytes begin like a picture.
 void TForm1::PreviewPicture(int32_t Index) {
   const TInfoBlock block = InfoList1->GetBlock(Index);
-  const std::string extension = PictureExtension(block.Comment);
+  std::string extension = PictureExtension(block.Comment);
+  if (extension.empty()) {
+    const size_t head = std::min(static_cast<size_t>(block.Size), kPictureHeadBytes);
+    extension = PictureExtensionOfBytes({reinterpret_cast<const char*>(block.Data), head});
+  }
   if (extension.empty()) return;
   TLoadedPicture picture;
   {

@@ -41,7 +41,7 @@ const std::string kBlock = "a\0~\x82\xA0\x87\x90"s;
 class ClipboardCommands : public WindowCommands {};
 
 TEST_F(ClipboardCommands, CopyPutsTheBytesTheCommentAndTheChosenTextForm) {
-  OpenWith({{"x~41~", "1"}, {kBlock, "pixel.gif"}});
+  OpenWith({{"x~41~", "1"}, {kBlock, "pixel.dat"}});
   // Text without a binary byte that would read back otherwise: the form that reads back.
   GoTo(0);
   Form->CopyAction->trigger();
@@ -63,7 +63,7 @@ TEST_F(ClipboardCommands, CopyPutsTheBytesTheCommentAndTheChosenTextForm) {
       {Form->RadioButton2, 1, ToQString("a~00~~~\x82\xA0\x87\x90"), "as binary notation"},
       {Form->RadioButton1, 2, QStringLiteral("61 00 7E 82 A0 87 90"), "as hexadecimal pairs"},
       {Form->RadioButton1, 3,
-       QStringLiteral("const unsigned char pixel_gif[7] = {\n"
+       QStringLiteral("const unsigned char pixel_dat[7] = {\n"
                       "    0x61, 0x00, 0x7E, 0x82, 0xA0, 0x87, 0x90,\n};\n"),
        "as a C array named after the comment"},
       {Form->RadioButton1, 4, QStringLiteral("YQB+gqCHkA=="), "as Base64"},
@@ -85,7 +85,7 @@ TEST_F(ClipboardCommands, CopyPutsTheBytesTheCommentAndTheChosenTextForm) {
     }
     ASSERT_NE(Clipboard().mimeData(), nullptr);
     EXPECT_EQ(ClipboardBytes(), kBlock);
-    EXPECT_EQ(Clipboard().mimeData()->data(QString::fromLatin1(kCommentMime)), "pixel.gif");
+    EXPECT_EQ(Clipboard().mimeData()->data(QString::fromLatin1(kCommentMime)), "pixel.dat");
     EXPECT_EQ(Clipboard().text(), c.text);
   }
   // "コピー形式" offers the forms with the view mode's caption, the last one chosen first.
@@ -149,11 +149,11 @@ TEST_F(ClipboardCommands, TheKeysCopyTheBlockOnlyOutsideTheTextFields) {
 TEST_F(ClipboardCommands, PasteInsertsWhatTheClipboardHoldsAsANewBlock) {
   OpenWith({{"x", "1"}});
   // Bytes with a comment, as a window copies them.
-  Clipboard().setMimeData(BlockMimeData(BlockOf(kBlock), "pixel.gif", QStringLiteral("text")));
+  Clipboard().setMimeData(BlockMimeData(BlockOf(kBlock), "pixel.dat", QStringLiteral("text")));
   GoTo(0);
   Dialogs.Events.clear();
   Form->PasteAction->trigger();
-  EXPECT_EQ(Entries(), (TEntries{{kBlock, "pixel.gif"}, {"x", "1"}}));
+  EXPECT_EQ(Entries(), (TEntries{{kBlock, "pixel.dat"}, {"x", "1"}}));
   EXPECT_EQ(Form->UpDown1->Position(), 1);
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{Message(QStringLiteral(
                                 "インデックス番号 0 の位置にクリップボードのデータを追加しました。"))});

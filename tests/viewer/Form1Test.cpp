@@ -1694,10 +1694,15 @@ TEST_F(Form1Test, ErrorGuardShowsTheMessageAndReturns) {
 
 // ---- The picture preview ----
 
-TEST_F(Form1Test, PreviewShowsPicturesNamedByTheCommentAtTheirOwnSize) {
+// A block is previewed when its comment names a picture file, or else when its bytes begin
+// like a picture. Text under a name that is no picture file's is not read as a picture: a
+// decoder would refuse it with an error box.
+TEST_F(Form1Test, PreviewShowsPicturesNamedByTheCommentOrKnownByTheirBytesAtTheirOwnSize) {
   const std::string bmp = Encoded(Solid({7, 5}, QColor(200, 20, 40)), "BMP");
   const std::string jpeg = Encoded(Solid({12, 9}, QColor(20, 40, 200)), "JPG");
   const std::string ico = Encoded(Solid({16, 16}, QColor(20, 200, 40)), "ICO");
+  const std::string png = Encoded(Solid({11, 6}, QColor(20, 200, 40)), "PNG");
+  const std::string text = "plain words";
   const struct {
     std::string comment;
     const std::string& bytes;
@@ -1709,12 +1714,16 @@ TEST_F(Form1Test, PreviewShowsPicturesNamedByTheCommentAtTheirOwnSize) {
       {"photo.jpg", jpeg, {12, 9}, "JPEG"},
       {"dir/PHOTO.JPG", jpeg, {12, 9}, "JPEG in capitals, with a folder"},
       {"icon.ico", ico, {16, 16}, "icon"},
-      {"photo.jpeg", jpeg, {}, "the four-letter JPEG extension"},
-      {"a.jpg/x", jpeg, {}, "a folder separator after the dot"},
-      {"a.jpg\\x", jpeg, {}, "a backslash after the dot"},
-      {"a.bmp:x", bmp, {}, "a drive colon after the dot"},
-      {"bmp", bmp, {}, "no dot"},
-      {"pic.png", bmp, {}, "not a preview extension"},
+      {"pic.png", png, {11, 6}, "PNG"},
+      {"photo.jpeg", text, {}, "the four-letter JPEG extension names no decoder"},
+      {"a.jpg/x", text, {}, "a folder separator after the dot"},
+      {"a.jpg\\x", text, {}, "a backslash after the dot"},
+      {"a.bmp:x", text, {}, "a drive colon after the dot"},
+      {"bmp", text, {}, "no dot"},
+      {"photo.jpeg", jpeg, {12, 9}, "a JPEG known by its bytes"},
+      {"notes", png, {11, 6}, "a PNG known by its bytes"},
+      {"", bmp, {7, 5}, "a bitmap without a comment"},
+      {"a.jpg/x", ico, {16, 16}, "an icon known by its bytes"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -1794,6 +1803,31 @@ TEST_F(Form1Test, PictureCutShortShowsItsFirstPartAndSaysItIsIncomplete) {
   EXPECT_EQ(Form->Label8->text(), QString()) << "a whole picture says nothing";
   EXPECT_EQ(Form->Image1->pixmap().size(), QSize(40, 60));
   EXPECT_EQ(Dialogs.Events, std::vector<TDialogEvent>{});
+}
+
+// Bytes that only begin like a picture get the decoder's error, named by the kind their
+// beginning says.
+TEST_F(Form1Test, BytesThatOnlyBeginLikeAPictureShowTheDecodersError) {
+  const struct {
+    std::string bytes;
+    QString kind;
+  } kCases[] = {
+      {"\x89PNG\r\n\x1a\n and then words", QStringLiteral("PNG 画像")},
+      {"GIF89a and then words", QStringLiteral("GIF 画像")},
+      {"<svg width=\"10\"><rect", QStringLiteral("SVG 画像")},
+      {"\xFF\xD8\xFF and then words", QStringLiteral("JPEG 画像")},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.kind.toStdString());
+    OpenWith({{"text", "first"}, {c.bytes, "notes"}});
+    QTest::keyClick(Form->Edit3, Qt::Key_Up);  // to block 1, under the error guard
+    ASSERT_EQ(Dialogs.Events.size(), 1u);
+    EXPECT_EQ(Dialogs.Events[0].Kind, TDialogEvent::Error);
+    EXPECT_TRUE(Dialogs.Events[0].Text.startsWith(c.kind + QStringLiteral("として読み込めないため")))
+        << Dialogs.Events[0].Text.toStdString();
+    EXPECT_TRUE(Form->Image1->pixmap().isNull());
+    EXPECT_EQ(PreviewLeftovers(), QStringList());
+  }
 }
 
 TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {

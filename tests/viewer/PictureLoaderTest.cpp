@@ -15,6 +15,8 @@
 namespace karometto {
 namespace {
 
+using namespace std::string_literals;
+
 using testing::JpegInk;
 using testing::ScratchFolder;
 
@@ -47,6 +49,13 @@ struct Sample {
   QColor colour;
 };
 
+// A 60 x 40 drawing, red with a blue square in its lower right quarter.
+const std::string kSvgDrawing =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- a drawing -->\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"60\" height=\"40\">"
+    "<rect width=\"60\" height=\"40\" fill=\"#FF0000\"/>"
+    "<rect x=\"30\" y=\"20\" width=\"30\" height=\"20\" fill=\"#0000FF\"/></svg>\n";
+
 TEST(PictureLoader, EachKindDecodesToItsSizeAndColours) {
   const struct {
     const char* name;
@@ -74,6 +83,10 @@ TEST(PictureLoader, EachKindDecodesToItsSizeAndColours) {
       // The header's bounds are inclusive, 0..119; the converter takes right minus left.
       {"drawing.emf", testing::SolidEmf(120, 80, kOrange), {119, 79},
        {{{5, 5}, kOrange}, {{60, 40}, kOrange}, {{114, 74}, kOrange}}, 8},
+      {"solid.png", testing::QtEncoded({33, 17}, kOrange, "png"), {33, 17}, {{{32, 16}, kOrange}}, 0},
+      {"solid.gif", testing::SolidGif({21, 13}, kBlue), {21, 13}, {{{0, 0}, kBlue}, {{20, 12}, kBlue}}, 0},
+      {"solid.webp", testing::QtEncoded({24, 16}, kOrange, "webp"), {24, 16}, {{{12, 8}, kOrange}}, 8},
+      {"drawing.svg", kSvgDrawing, {60, 40}, {{{5, 5}, kRed}, {{45, 30}, kBlue}}, 8},
   };
   ScratchFolder folder;
   for (const auto& c : kCases) {
@@ -99,6 +112,9 @@ TEST(PictureLoader, BadInputIsRefusedNamingTheKind) {
   const std::string jpg = testing::SolidJpeg({8, 8}, kRed, JpegInk::kRgb);
   const std::string wmf = testing::MakeWmf({.width = 50, .height = 50, .fill = kRed, .ellipse = kBlue});
   const std::string emf = testing::SolidEmf(50, 50, kRed);
+  const std::string png = testing::QtEncoded({8, 8}, kRed, "png");
+  const std::string gif = testing::SolidGif({8, 8}, kRed);
+  const std::string webp = testing::QtEncoded({8, 8}, kRed, "webp");
   const std::string garbage = "\x89PNG\r\n\x1a\n this is no picture of any kind, only words.";
   const struct {
     const char* name;
@@ -130,6 +146,19 @@ TEST(PictureLoader, BadInputIsRefusedNamingTheKind) {
       {"a.emf", Cut(emf, emf.size() - 20), "enhanced metafile", "the end record cut off"},
       {"a.emf", Cut(emf, emf.size() - 30), "enhanced metafile", "cut in a record"},
       {"a.emf", wmf, "enhanced metafile", "a Windows metafile named as an enhanced one"},
+      {"a.png", "", "PNG picture", "empty"},
+      {"a.png", garbage, "PNG picture", "a signature followed by words"},
+      {"a.png", Cut(png, 30), "PNG picture", "cut in the header"},
+      {"a.png", bmp, "PNG picture", "a bitmap named as a PNG picture"},
+      {"a.gif", "", "GIF picture", "empty"},
+      {"a.gif", "GIF89a and then words", "GIF picture", "a signature followed by words"},
+      {"a.gif", Cut(gif, 20), "GIF picture", "cut in the colour table"},
+      {"a.webp", "", "WebP picture", "empty"},
+      {"a.webp", "RIFF\x10\0\0\0WEBPVP8 words"s, "WebP picture", "a signature followed by words"},
+      {"a.webp", Cut(webp, 20), "WebP picture", "cut in the header"},
+      {"a.svg", "", "SVG drawing", "empty"},
+      {"a.svg", "<svg width=\"10\" height=\"10\"><rect", "SVG drawing", "cut in an element"},
+      {"a.svg", garbage, "SVG drawing", "no drawing at all"},
   };
   ScratchFolder folder;
   for (const auto& c : kCases) {
@@ -321,9 +350,74 @@ TEST(PictureLoader, WmfDecodesFromSeveralThreadsAtOnce) {
   }
 }
 
+// Bytes that come without a name are known by how they begin; text that merely shares a
+// letter or two with a signature is not taken for a picture.
+TEST(PictureLoader, PicturesAreKnownByTheirFirstBytes) {
+  const std::string emf = testing::SolidEmf(10, 10, kRed);
+  const struct {
+    std::string bytes;
+    const char* extension;  // "": no picture
+    const char* why;
+  } kCases[] = {
+      {testing::QtEncoded({4, 4}, kRed, "bmp"), ".bmp", "bitmap"},
+      {testing::IconWithSizes({{16, 16}}, kRed), ".ico", "icon"},
+      {testing::SolidJpeg({8, 8}, kRed, JpegInk::kRgb), ".jpg", "JPEG"},
+      {testing::MakeWmf({}), ".wmf", "placeable Windows metafile"},
+      {emf, ".emf", "enhanced metafile"},
+      {testing::QtEncoded({4, 4}, kRed, "png"), ".png", "PNG"},
+      {testing::SolidGif({4, 4}, kRed), ".gif", "GIF"},
+      {"GIF87a", ".gif", "the older GIF signature"},
+      {testing::QtEncoded({4, 4}, kRed, "webp"), ".webp", "WebP"},
+      {kSvgDrawing, ".svg", "SVG after a declaration and a comment"},
+      {"\xEF\xBB\xBF  <svg/>", ".svg", "SVG after a byte order mark and blanks"},
+      {"<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x\">\n<svg\n>", ".svg", "SVG after a document type"},
+      {"\x89PNG\r\n\x1a\n words", ".png", "a signature alone is enough: the decoder judges the rest"},
+      {"", "", "empty"},
+      {"BM", "", "too short for a bitmap header"},
+      {"BMW and other cars, the whole list", "", "text that begins with BM"},
+      {"GIF90a", "", "no GIF version"},
+      {"RIFF\x10\0\0\0WAVEfmt "s, "", "another kind of RIFF file"},
+      {"<?xml version=\"1.0\"?><html><svg/></html>", "", "XML whose first element is not svg"},
+      {"<svgfoo/>", "", "an element that only begins like svg"},
+      {"<!-- <svg/> never closed", "", "a comment never closed"},
+      {"\0\0\1"s, "", "too short for an icon"},
+      {"\0\0\1\0\0\0"s, "", "an icon directory of no images"},
+      {emf.substr(0, 43), "", "too short for the metafile signature"},
+      {std::string(5000, ' ') + "<svg/>", "", "the drawing begins past the bytes looked at"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(PictureExtensionOfBytes(c.bytes), c.extension) << c.why;
+}
+
+// The EMF helper draws a pen as wide as its create-pen record says: lines of pens 3 and 10
+// units wide hold 3 and 10 rows of ink, and a pen of width 0 or 1 one row.
+TEST(PictureLoader, EmfPensKeepTheirWidths) {
+  const struct {
+    int width;
+    QColor colour;
+    int y;
+    double ink;  // rows of ink across the line
+  } kPens[] = {{3, kRed, 20, 3.0}, {10, kBlue, 50, 10.0}, {1, kRed, 80, 1.0}, {0, kBlue, 95, 1.0}};
+  std::vector<testing::EmfPen> pens;
+  for (const auto& pen : kPens) pens.push_back({pen.width, pen.colour, pen.y});
+  ScratchFolder folder;
+  QImage image;
+  ASSERT_NO_THROW(image = LoadPicture(folder.Write("pens.emf", testing::EmfWithPens(200, 110, pens))).Image);
+  ASSERT_EQ(image.size(), QSize(199, 109));
+  for (const auto& pen : kPens) {
+    // The ink in a column about the line: how far each pixel is from white, in the channel
+    // that the pen's colour leaves out, summed over the rows; antialiased edges count in part.
+    double ink = 0;
+    for (int y = pen.y - 8; y <= pen.y + 8; ++y) {
+      const QRgb pixel = image.pixel(100, y);
+      ink += (255 - (pen.colour == kRed ? qGreen(pixel) : qRed(pixel))) / 255.0;
+    }
+    EXPECT_NEAR(ink, pen.ink, 0.6) << "pen of width " << pen.width;
+  }
+}
+
 TEST(PictureLoader, UnknownExtensionIsRefused) {
   ScratchFolder folder;
-  for (const char* name : {"a.png", "a.jpeg", "bmp", "a.bmp.txt", "a.em", "noextension"}) {
+  for (const char* name : {"a.tif", "a.jpeg", "bmp", "a.bmp.txt", "a.em", "a.svgz", "noextension"}) {
     const std::string message = LoadError(folder.Write(name, testing::QtEncoded({4, 4}, kRed, "bmp")));
     EXPECT_NE(message.find(std::string("\"") + name + "\""), std::string::npos) << name << ": " << message;
   }
@@ -336,7 +430,8 @@ TEST(PictureLoader, IsPictureFileNameComparesTheExtensionIgnoringAsciiCase) {
   } kCases[] = {
       {"a.bmp", ".bmp"},  {"A.BMP", ".bmp"}, {"x.Ico", ".ico"},      {"photo.jpg", ".jpg"},
       {"c.WMF", ".wmf"},  {"d.emf", ".emf"}, {".emf", ".emf"},       {"dir.x/a.Jpg", ".jpg"},
-      {"a.jpeg", ""},     {"a.png", ""},     {"jpg", ""},            {"a.jpg ", ""},
+      {"a.png", ".png"},  {"b.GIF", ".gif"}, {"c.WebP", ".webp"},    {"d.svg", ".svg"},
+      {"a.jpeg", ""},     {"a.tif", ""},     {"jpg", ""},            {"a.jpg ", ""},
       {"a.bmp.txt", ""},  {"a.jpg/x", ""},   {"a.bmp:x", ""},        {"", ""},
   };
   for (const auto& c : kCases) {

@@ -280,20 +280,36 @@ std::string Dib(QColor colour, std::uint32_t headerSize) {
 // header (type 1, 88 bytes) := bounds:rect frame:rect(0.01 mm) signature:" EMF" version:u32
 //   bytes:u32 records:u32 handles:u16 reserved:u16 ndescription:u32 offdescription:u32
 //   npalentries:u32 device:size(pixels) millimeters:size
-std::string SolidEmf(int width, int height, QColor fill, bool withEof) {
+namespace {
+
+// EmfWriter writes an enhanced metafile's header and then its records, counting them.
+class EmfWriter {
+ public:
+  EmfWriter(int width, int height, std::uint16_t handles);
+  void Record(std::uint32_t type, const std::vector<std::uint32_t>& fields);
+  std::string Finish();
+
+ private:
+  LittleEndianWriter out_;
+  size_t totalBytesAt_ = 0;
+  size_t recordCountAt_ = 0;
+  std::uint32_t count_ = 1;
+};
+
+EmfWriter::EmfWriter(int width, int height, std::uint16_t handles) {
   constexpr int kDevicePixels = 960, kDeviceMillimeters = 254;  // 96 pixels per inch
-  LittleEndianWriter out;
+  LittleEndianWriter& out = out_;
   out.U32(1);
   out.U32(88);
   for (std::int32_t v : {0, 0, width - 1, height - 1}) out.I32(v);
   for (std::int32_t v : {0, 0, width * 2540 / 96, height * 2540 / 96}) out.I32(v);
   out.U32(0x464D4520);  // " EMF"
   out.U32(0x00010000);
-  const size_t totalBytesAt = out.Size();
+  totalBytesAt_ = out.Size();
   out.U32(0);
-  const size_t recordCountAt = out.Size();
+  recordCountAt_ = out.Size();
   out.U32(0);
-  out.U16(2);  // handles: the brush and the reserved handle 0
+  out.U16(handles);  // with the reserved handle 0
   out.U16(0);
   out.U32(0);
   out.U32(0);
@@ -302,21 +318,99 @@ std::string SolidEmf(int width, int height, QColor fill, bool withEof) {
   out.I32(kDevicePixels);
   out.I32(kDeviceMillimeters);
   out.I32(kDeviceMillimeters);
+}
 
-  std::uint32_t count = 1;
-  const auto record = [&](std::uint32_t type, std::vector<std::uint32_t> fields) {
-    out.U32(type);
-    out.U32(static_cast<std::uint32_t>(8 + 4 * fields.size()));
-    for (std::uint32_t f : fields) out.U32(f);
-    ++count;
-  };
+void EmfWriter::Record(std::uint32_t type, const std::vector<std::uint32_t>& fields) {
+  out_.U32(type);
+  out_.U32(static_cast<std::uint32_t>(8 + 4 * fields.size()));
+  for (std::uint32_t f : fields) out_.U32(f);
+  ++count_;
+}
+
+std::string EmfWriter::Finish() {
+  out_.PatchU32(totalBytesAt_, static_cast<std::uint32_t>(out_.Size()));
+  out_.PatchU32(recordCountAt_, count_);
+  return out_.Result();
+}
+
+}  // namespace
+
+std::string SolidEmf(int width, int height, QColor fill, bool withEof) {
+  EmfWriter out(width, height, 2);  // the brush and the reserved handle 0
+  const auto record = [&](std::uint32_t type, std::vector<std::uint32_t> fields) { out.Record(type, fields); };
   record(39, {1, 0 /* BS_SOLID */, ColorRef(fill), 0});  // CREATEBRUSHINDIRECT handle 1
   record(37, {1});                                       // SELECTOBJECT the brush
   record(37, {0x80000008});                              // SELECTOBJECT stock NULL_PEN
   record(43, {0, 0, std::uint32_t(width), std::uint32_t(height)});  // RECTANGLE
   if (withEof) record(14, {0, 16, 20});                  // EOF
-  out.PatchU32(totalBytesAt, static_cast<std::uint32_t>(out.Size()));
-  out.PatchU32(recordCountAt, count);
+  return out.Finish();
+}
+
+std::string EmfWithPens(int width, int height, const std::vector<EmfPen>& pens) {
+  EmfWriter out(width, height, static_cast<std::uint16_t>(pens.size() + 1));
+  out.Record(37, {0x80000005});  // SELECTOBJECT stock NULL_BRUSH
+  std::uint32_t handle = 1;
+  for (const EmfPen& pen : pens) {
+    // CREATEPEN handle, style PS_SOLID, width as a point (x; y unused), colour
+    out.Record(38, {handle, 0, std::uint32_t(pen.width), 0, ColorRef(pen.colour)});
+    out.Record(37, {handle});                                          // SELECTOBJECT
+    out.Record(27, {20, std::uint32_t(pen.y)});                        // MOVETOEX
+    out.Record(54, {std::uint32_t(width - 20), std::uint32_t(pen.y)});  // LINETO
+    ++handle;
+  }
+  out.Record(14, {0, 16, 20});  // EOF
+  return out.Finish();
+}
+
+// gif := "GIF87a" width:u16 height:u16 flags:u8(global table of 4) background:u8 aspect:u8
+//        colours[4 x rgb] image-descriptor code-size:u8(2) sub-blocks 00 ";"
+// The pixel codes are 3 bits wide, each after a clear code, so that no dictionary is built.
+std::string SolidGif(QSize size, QColor fill) {
+  LittleEndianWriter out;
+  out.Bytes("GIF87a");
+  out.U16(static_cast<std::uint16_t>(size.width()));
+  out.U16(static_cast<std::uint16_t>(size.height()));
+  out.U8(0x81);  // a global colour table of 2^(1 + 1) entries
+  out.U8(0);
+  out.U8(0);
+  for (int i = 0; i < 4; ++i) {
+    out.U8(static_cast<std::uint8_t>(fill.red()));
+    out.U8(static_cast<std::uint8_t>(fill.green()));
+    out.U8(static_cast<std::uint8_t>(fill.blue()));
+  }
+  out.U8(0x2C);  // image descriptor: left, top, width, height, no local table
+  out.U16(0);
+  out.U16(0);
+  out.U16(static_cast<std::uint16_t>(size.width()));
+  out.U16(static_cast<std::uint16_t>(size.height()));
+  out.U8(0);
+  out.U8(2);  // the least code size
+  constexpr std::uint32_t kClear = 4, kEnd = 5;
+  std::string data;
+  std::uint32_t bits = 0;
+  int held = 0;
+  const auto code = [&](std::uint32_t value) {
+    bits |= value << held;
+    held += 3;
+    while (held >= 8) {
+      data += static_cast<char>(bits & 0xFF);
+      bits >>= 8;
+      held -= 8;
+    }
+  };
+  for (int i = 0; i < size.width() * size.height(); ++i) {
+    code(kClear);
+    code(0);
+  }
+  code(kEnd);
+  if (held > 0) data += static_cast<char>(bits & 0xFF);
+  for (size_t at = 0; at < data.size(); at += 255) {
+    const std::string block = data.substr(at, 255);
+    out.U8(static_cast<std::uint8_t>(block.size()));
+    out.Bytes(block);
+  }
+  out.U8(0);
+  out.U8(0x3B);
   return out.Result();
 }
 

@@ -92,6 +92,19 @@ std::string Dib(QColor colour, std::uint32_t headerSize = 40);
 // Without `withEof` the end record is left off.
 std::string SolidEmf(int width, int height, QColor fill, bool withEof = true);
 
+// An enhanced metafile of `width` x `height` device pixels (96 per inch, one per logical
+// unit) on which each pen draws one horizontal line from x 20 to `width` - 20 at its y,
+// made by a create-pen record of its width and colour.
+struct EmfPen {
+  int width;
+  QColor colour;
+  int y;
+};
+std::string EmfWithPens(int width, int height, const std::vector<EmfPen>& pens);
+
+// A GIF picture of `size` filled with `fill` (Qt reads GIF but does not write it).
+std::string SolidGif(QSize size, QColor fill);
+
 // ScratchFolder is a folder for one test's files, removed with the object. It lies under
 // $KAROMETTO_TEST_TMP when that is set (ctest sets it), else in the system's temporary folder.
 class ScratchFolder {

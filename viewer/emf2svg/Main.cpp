@@ -5,6 +5,8 @@
 // 2 (HelperCommandLine.h).
 //
 // header := type:u32(1) size:u32 bounds:rect frame:rect signature:u32(" EMF") ...  (88 bytes)
+// record := type:u32 size:u32 fields[size - 8]       (size a multiple of 4, at least 8)
+// create-pen := type:u32(38) size:u32(28) handle:u32 style:u32 width:i32 height:i32 colour:u32
 #include "HelperCommandLine.h"
 
 #include <emf2svg.h>
@@ -36,6 +38,17 @@ std::uint32_t GetUInt32LE(const char* p) {
   return karometto::GetUInt32LE(reinterpret_cast<const std::uint8_t*>(p));
 }
 
+constexpr std::uint32_t kEndRecordType = 14;
+constexpr std::uint32_t kCreatePenType = 38;
+constexpr size_t kPenStyleAt = 12;
+constexpr size_t kPenWidthAt = 16;
+constexpr std::uint32_t kPenTypeMask = 0x000F0000;
+constexpr std::uint32_t kGeometricPen = 0x00010000;
+
+void PutUInt32LE(char* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(value >> (8 * i));
+}
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
@@ -57,6 +70,27 @@ std::string CheckHeader(const std::vector<char>& data) {
   return {};
 }
 
+// MarkWidePens() marks every pen that a create-pen record makes wider than 1 as geometric,
+// in place. Such a pen is drawn as wide as it says, but the converter draws any pen not
+// marked geometric 1 unit wide. It stops at the end record or at a record whose size is
+// damaged (the converter then refuses the file).
+void MarkWidePens(std::vector<char>& data, size_t length) {
+  size_t at = 0;
+  while (at + 8 <= length) {
+    const std::uint32_t type = GetUInt32LE(data.data() + at);
+    const std::uint32_t size = GetUInt32LE(data.data() + at + 4);
+    if (size < 8 || size % 4 != 0 || size > length - at) return;
+    if (type == kEndRecordType) return;
+    if (type == kCreatePenType && size >= kPenWidthAt + 4) {
+      char* record = data.data() + at;
+      const std::uint32_t style = GetUInt32LE(record + kPenStyleAt);
+      const auto width = static_cast<std::int32_t>(GetUInt32LE(record + kPenWidthAt));
+      if (width > 1 && (style & kPenTypeMask) == 0) PutUInt32LE(record + kPenStyleAt, style | kGeometricPen);
+    }
+    at += size;
+  }
+}
+
 int Convert(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
@@ -65,6 +99,7 @@ int Convert(const char* path) {
   if (const std::string problem = CheckHeader(data); !problem.empty()) return Fail(problem);
 
   const size_t length = data.size();
+  MarkWidePens(data, length);
   data.resize(length + kZeroPadding, '\0');
   generatorOptions options{};
   options.nameSpace = nullptr;  // a namespace prefix makes the library leak
