@@ -34,6 +34,7 @@
 #include "ErrorGuard.h"
 #include "ErrorText.h"
 #include "Messages.h"
+#include "PictureFit.h"
 #include "QtText.h"
 #include "UndoHistory.h"
 #include "UpDown.h"
@@ -159,14 +160,17 @@ void TForm1::CreateControls() {
   Image1->setGeometry(0, 0, 105, 105);
   ScrollBox1->setWidget(Image1);
   ScrollBox1->setWidgetResizable(false);
+  CheckBox3 = Place(new QCheckBox(QStringLiteral("等倍表示"), this), "CheckBox3", 632, 8, 89, 17);
+  FPictureFit = new TPictureFit(ScrollBox1, Image1, CheckBox3);
   Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", kButton1Left, 352, 65, 25);
 
   // The focus goes through the window as it is read: the option boxes, the two fields,
-  // the view modes from left to right, the view box, the picture, then the index row.
-  QWidget* order[] = {CheckBox1,    CheckBox2,    Edit1,        Edit2,
-                      RadioButton1, RadioButton4, RadioButton2, RadioButton3,
-                      RichEdit1,    ScrollBox1,   Edit3,        UpDown1,
-                      Button8,      Button1,      Button4};
+  // the view modes from left to right, the view box, the picture's size and the picture,
+  // then the index row.
+  QWidget* order[] = {CheckBox1,    CheckBox2,    Edit1,     Edit2,      RadioButton1,
+                      RadioButton4, RadioButton2, RadioButton3, RichEdit1, CheckBox3,
+                      ScrollBox1,   Edit3,        UpDown1,     Button8,   Button1,
+                      Button4};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
   for (QLineEdit* field : {Edit1, Edit2}) {

@@ -55,6 +55,7 @@ class TDialogs;
 class TInfoList;
 class TWork;
 class TUndoHistory;
+class TPictureFit;
 class TUpDown;
 
 class TForm1 : public QWidget {
@@ -115,6 +116,7 @@ class TForm1 : public QWidget {
   QCheckBox* CheckBox2;
   QScrollArea* ScrollBox1;
   QLabel* Image1;
+  QCheckBox* CheckBox3;  // "等倍表示": a picture larger than its area at 100 %
   QPushButton* Button1;
   TInfoList* InfoList1;
 
@@ -312,6 +314,7 @@ class TForm1 : public QWidget {
   bool FRecordEdits = true;        // false while the start applies what it recovered
   bool FStepNotKept = false;       // the last step kept too much to be undone
   bool FHistoryProblemShown = false;
+  TPictureFit* FPictureFit = nullptr;  // places the preview in ScrollBox1
   std::vector<TCommand> FCommands;
   std::vector<size_t> FGroupStarts;  // the commands that begin a group of the context menu
   TCopyForm FCopyAsForm = TCopyForm::Notation;  // the form that CopyBlockAs() offers first

@@ -223,6 +223,13 @@ QString IncompletePictureText(const QString& Name) {
          QStringLiteral("」の一部しか読み込めませんでした。読み込めた部分だけを表示しています。");
 }
 
+QString PictureScaleTip(int Percent) {
+  if (Percent >= 100)
+    return QStringLiteral("画像を等倍 (100%) で表示しています。チェックを外すと、枠に収まるように縮小します。");
+  return QStringLiteral("画像を枠に収まるように縮小して (") + QString::number(Percent) +
+         QStringLiteral("%) 表示しています。チェックすると等倍 (100%) で表示します。");
+}
+
 QString LoadingDataFileText() { return QStringLiteral("データファイルを読み込んでいます..."); }
 QString SavingDataFileText() { return QStringLiteral("データファイルを保存しています..."); }
 QString ReadingFileText() { return QStringLiteral("ファイルを読み込んでいます..."); }

@@ -111,6 +111,9 @@ QString NoTextEdit1Text(int32_t Index);
 // IncompletePictureText() says the same naming the picture file Name.
 QString IncompletePictureNote();
 QString IncompletePictureText(const QString& Name);
+// PictureScaleTip() is the tip of "等倍表示" while a picture larger than its area shows
+// scaled to Percent % of its size, or at 100 %.
+QString PictureScaleTip(int Percent);
 
 // ---- Long work ----
 

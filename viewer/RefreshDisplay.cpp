@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 
@@ -13,6 +12,7 @@
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Messages.h"
+#include "PictureFit.h"
 #include "PictureLoader.h"
 #include "QtText.h"
 #include "UpDown.h"
@@ -93,8 +93,7 @@ void TForm1::RefreshDisplay() {
   // Before the preview, which may raise: the commands follow the index all the same.
   UpdateCommands();
 
-  Image1->clear();
-  Image1->resize(105, 105);
+  FPictureFit->Clear(QSize(105, 105));
   Label8->clear();
   Label8->setToolTip(QString());
   if (atBlock) PreviewPicture(i);
@@ -181,8 +180,7 @@ void TForm1::PreviewPicture(int32_t Index) {
     InfoList1->SaveDataToFile(Index, file.Path());
     picture = LoadPicture(file.Path());
   }
-  Image1->setPixmap(QPixmap::fromImage(picture.Image));
-  Image1->resize(picture.Image.size());
+  FPictureFit->Show(picture.Image);
   // Said under the picture, not in a box: browsing over the block must not stop there.
   if (!picture.Complete) {
     Label8->setText(IncompletePictureNote());

@@ -259,6 +259,7 @@ TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
       {"ScrollBox1", "QScrollArea", "", {512, 32, 209, 305}},
       {"Image1", "QLabel", "", {0, 0, 105, 105}},
       {"Button1", "QPushButton", "保存", {272, 352, 65, 25}},
+      {"CheckBox3", "QCheckBox", "等倍表示", {632, 8, 89, 17}},
   };
   for (const auto& c : kControls) {
     SCOPED_TRACE(c.name);
@@ -333,7 +334,8 @@ TEST_F(Form1Test, CaptionsFitTheirControlsWithTheWindowFonts) {
   const std::pair<QAbstractButton*, int> kButtons[] = {
       {Form->CheckBox1, check},    {Form->CheckBox2, check},    {Form->RadioButton1, radio},
       {Form->RadioButton2, radio}, {Form->RadioButton3, radio}, {Form->RadioButton4, radio},
-      {Form->Button4, 0},          {Form->Button8, 0},          {Form->Button1, 0}};
+      {Form->Button4, 0},          {Form->Button8, 0},          {Form->Button1, 0},
+      {Form->CheckBox3, check}};
   for (const auto& [b, indicator] : kButtons) {
     const int needed = indicator + QFontMetrics(b->font()).horizontalAdvance(b->text());
     EXPECT_LE(needed, b->width() + kSlack)
