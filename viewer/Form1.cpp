@@ -33,6 +33,7 @@
 #include "Dialogs.h"
 #include "ErrorGuard.h"
 #include "ErrorText.h"
+#include "FormLayout.h"
 #include "Messages.h"
 #include "PictureFit.h"
 #include "QtText.h"
@@ -94,7 +95,8 @@ void TForm1::CreateControls() {
   font.setPixelSize(12);
   setFont(font);
   move(196, 114);
-  setFixedSize(739, 424);
+  // The first size; the window may grow from there (CreateLayout()).
+  resize(739, 424);
 
   auto label = [this](const char* Name, const char* Caption, int L, int T, int W, int H) {
     auto* control = Place(new QLabel(QString::fromUtf8(Caption), this), Name, L, T, W, H);
@@ -125,6 +127,9 @@ void TForm1::CreateControls() {
   fixed.setFixedPitch(true);
   fixed.setStyleHint(QFont::Monospace);
   RichEdit1->setFont(fixed);
+  // A margin of one pixel, so that a dump line's 78 columns fit the box's first width
+  // beside its scroll bar.
+  RichEdit1->document()->setDocumentMargin(1);
   // The view is read, selected and copied, never typed into or dropped on; Tab leaves it.
   RichEdit1->setReadOnly(true);
   RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -163,6 +168,8 @@ void TForm1::CreateControls() {
   CheckBox3 = Place(new QCheckBox(QStringLiteral("等倍表示"), this), "CheckBox3", 632, 8, 89, 17);
   FPictureFit = new TPictureFit(ScrollBox1, Image1, CheckBox3);
   Button1 = Place(new QPushButton(QStringLiteral("保存"), this), "Button1", kButton1Left, 352, 65, 25);
+
+  CreateLayout();
 
   // The focus goes through the window as it is read: the option boxes, the two fields,
   // the view modes from left to right, the view box, the picture's size and the picture,
@@ -207,6 +214,21 @@ void TForm1::CreateControls() {
       menu->popup(over->mapToGlobal(At));
     });
   }
+}
+
+// As the window grows, the view box and the picture area take the room, the fields widen,
+// the index row and the line under the picture keep to the bottom, "等倍表示" to the
+// right; the rest keep their places.
+void TForm1::CreateLayout() {
+  FLayout = new TFormLayout(this, {RichEdit1->width(), ScrollBox1->width()});
+  for (QWidget* field : {Edit1, Edit2}) FLayout->Add(field, {.Width = TShare::Left});
+  FLayout->Add(RichEdit1, {.Width = TShare::Left, .Height = true});
+  FLayout->Add(Label7, {.Left = TShare::Left});
+  FLayout->Add(CheckBox3, {.Left = TShare::All});
+  FLayout->Add(ScrollBox1, {.Left = TShare::Left, .Width = TShare::Right, .Height = true});
+  FLayout->Add(Label8, {.Left = TShare::Left, .Width = TShare::Right, .Top = true});
+  for (QWidget* row : std::initializer_list<QWidget*>{Label5, Edit3, UpDown1, Label6, Button8, Button1, Button4})
+    FLayout->Add(row, {.Top = true});
 }
 
 // The window's commands. A push button of the window triggers its command, and is enabled

@@ -52,6 +52,7 @@ namespace karometto {
 
 class TBlockFiles;
 class TDialogs;
+class TFormLayout;
 class TInfoList;
 class TWork;
 class TUndoHistory;
@@ -169,6 +170,10 @@ class TForm1 : public QWidget {
   // PageSize() is how far PageUp and PageDown move: ten blocks.
   int32_t PageSize() const;
 
+  // Layout() places the controls as the window grows; a control added to the window says
+  // there how it follows (FormLayout.h). Not added, it keeps its place.
+  TFormLayout& Layout() { return *FLayout; }
+
   // ContextMenu() makes the menu that a right click on Over shows: what Over offers of
   // its own (RichEdit1: copying its text), then the window's commands. The caller owns it.
   QMenu* ContextMenu(QWidget* Over);
@@ -208,6 +213,7 @@ class TForm1 : public QWidget {
   };
 
   void CreateControls();
+  void CreateLayout();
   void CreateCommands();
   void CreateClipboardCommands();
   void CreateUndoCommands();
@@ -315,6 +321,7 @@ class TForm1 : public QWidget {
   bool FStepNotKept = false;       // the last step kept too much to be undone
   bool FHistoryProblemShown = false;
   TPictureFit* FPictureFit = nullptr;  // places the preview in ScrollBox1
+  TFormLayout* FLayout = nullptr;      // places the controls as the window grows
   std::vector<TCommand> FCommands;
   std::vector<size_t> FGroupStarts;  // the commands that begin a group of the context menu
   TCopyForm FCopyAsForm = TCopyForm::Notation;  // the form that CopyBlockAs() offers first

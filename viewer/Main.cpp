@@ -1,6 +1,7 @@
 // The viewer's start: the application, its error guard and the main window over the data
 // file "Ormel.dat" (DataFilePlace.h says where it lies).
 #include <QDir>
+#include <QSettings>
 #include <QStandardPaths>
 
 #include "ApplicationIdentity.h"
@@ -10,6 +11,7 @@
 #include "Form1.h"
 #include "QtText.h"
 #include "QtTranslations.h"
+#include "WindowPlacement.h"
 #include "WindowSlot.h"
 
 int main(int argc, char* argv[]) {
@@ -25,9 +27,15 @@ int main(int argc, char* argv[]) {
   const karometto::TWindowSlot slot(
       karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) /
       "karometto");
+  // The window's size and place as the user last left them, in the user's settings.
+  QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("karometto"),
+                     QStringLiteral("karometto"));
   karometto::TForm1 form(dialogs, dataFile);
-  form.move(slot.Place(form.pos()));
+  karometto::RestoreWindowPlacement(form, settings);
+  if (!form.isMaximized()) form.move(slot.Place(form.pos()));
   dialogs.SetParent(&form);
   form.show();
-  return application.exec();
+  const int result = application.exec();
+  karometto::RememberWindowPlacement(form, settings);
+  return result;
 }

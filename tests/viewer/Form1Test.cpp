@@ -224,7 +224,7 @@ TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
   EXPECT_EQ(Form->windowTitle(), QStringLiteral("カロメット"));
   EXPECT_EQ(Form->pos(), QPoint(196, 114));
   EXPECT_EQ(Form->size(), QSize(739, 424));
-  EXPECT_EQ(Form->minimumSize(), Form->maximumSize()) << "the window has a fixed size";
+  EXPECT_EQ(Form->minimumSize(), QSize(739, 424)) << "the window grows from its first size";
   EXPECT_EQ(QFontInfo(Form->font()).family(), QStringLiteral("IPAPGothic"));
   EXPECT_EQ(QFontInfo(Form->font()).pixelSize(), 12);
   EXPECT_EQ(QFontInfo(Form->RichEdit1->font()).family(), QStringLiteral("IPAGothic"));

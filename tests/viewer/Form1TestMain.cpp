@@ -1,6 +1,7 @@
 // Runs the window tests inside a QApplication on the offscreen platform. The folder for
 // temporary files (TMPDIR, which QDir::tempPath() reads) is one made for this run alone,
-// so that a preview file left behind by the window cannot hide among other programs' files.
+// so that a preview file left behind by the window cannot hide among other programs' files;
+// it is the folder for settings too.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern.data()) == nullptr) return 2;
   const std::filesystem::path temporary = pattern;
   ::setenv("TMPDIR", pattern.c_str(), 1);
+  // Settings that anything might write go there too, never among the user's.
+  ::setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
 
   int result;
   {
