@@ -18,6 +18,14 @@ struct TCommand {
   size_t MinPositionals;
   size_t MaxPositionals;
   void (*Run)(const TArguments& Args, TOutput& Out);
+  bool Indexes = false;  // a positional is an index, so "-1" is no option
+  int Trouble = 1;       // the exit status of an error that is no usage error
+};
+
+// TExitStatus ends a command with Status and no message, its output written (diff: 1 when
+// the blocks differ).
+struct TExitStatus {
+  int Status;
 };
 
 // The filters over raw bytes (Filters.cpp).
@@ -37,5 +45,10 @@ void RunRm(const TArguments& Args, TOutput& Out);
 void RunExport(const TArguments& Args, TOutput& Out);
 void RunImport(const TArguments& Args, TOutput& Out);
 void RunFind(const TArguments& Args, TOutput& Out);
+
+// The commands that change a comment, move a block and compare blocks (BlockCommands.cpp).
+void RunComment(const TArguments& Args, TOutput& Out);
+void RunMove(const TArguments& Args, TOutput& Out);
+void RunDiff(const TArguments& Args, TOutput& Out);
 
 }  // namespace karometto::cli

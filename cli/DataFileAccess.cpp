@@ -19,8 +19,9 @@ using std::filesystem::path;
 namespace {
 
 EStreamError NotWholeImage(const path& File, bool ForEdit) {
-  return EStreamError("Cannot load data file \"" + File.string() +
-                      "\": it is not a whole data file image (damaged, cut short or another "
+  const std::string name = File == "-" ? "standard input" : "\"" + File.string() + "\"";
+  return EStreamError("Cannot load data file " + name +
+                      ": it is not a whole data file image (damaged, cut short or another "
                       "kind of file)" + (ForEdit ? "; left unchanged" : ""));
 }
 
@@ -86,7 +87,7 @@ double WaitOf(const TArguments& Args) {
   char* end = nullptr;
   const double seconds = std::strtod(text->c_str(), &end);
   if (text->empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e6)
-    throw EUsage("--wait takes seconds (0 or more, a fraction allowed), not \"" + *text + "\"");
+    throw EUsage("--wait takes seconds (0 or more, a fraction allowed), not " + cli::Quoted(std::string_view(*text)));
   return seconds;
 }
 
@@ -98,6 +99,10 @@ TOpenedFile::TOpenedFile(path Path, std::unique_ptr<TStream> Stream, bool ForEdi
 }
 
 std::unique_ptr<TOpenedFile> OpenDataFile(const path& File) {
+  if (File == "-") {
+    TInput input("-");
+    return std::make_unique<TOpenedFile>(File, input.Stream(), false);
+  }
   bool journalled = false;
   try {
     journalled = TDataFile::JournalHoldsEdits(File);

@@ -52,6 +52,8 @@ class TOpenedFile {
   TOpenedFile& operator=(const TOpenedFile&) = delete;
 
   const std::filesystem::path& Path() const { return FPath; }
+  // Name() is the file as messages name it: its path, or "standard input" for "-".
+  std::string Name() const { return FPath == "-" ? "standard input" : FPath.string(); }
   // The image; an empty list for a file that does not exist yet (see OpenDataFileForEdit).
   TInfoListImageReader& Image() { return FImage; }
   // The file that was read, which a save may replace.
@@ -67,7 +69,8 @@ class TOpenedFile {
   double FWaitSeconds;
 };
 
-// OpenDataFile() opens File for reading, other writers denied while it is open, and reads
+// OpenDataFile() opens File for reading ("-": standard input, kept in an unnamed temporary
+// file when it is no regular file), other writers denied while it is open, and reads
 // the frame of its image. Raises EFOpenError naming the path and the reason, or
 // EStreamError 'Cannot load data file "<path>": it is not a whole data file image ...'.
 std::unique_ptr<TOpenedFile> OpenDataFile(const std::filesystem::path& File);

@@ -3,23 +3,24 @@
 // What they write to standard output:
 //   ls      one line per block, INDEX TAB SIZE TAB COMMENT LF; an empty list writes nothing.
 //           In COMMENT a backslash is written "\\", a tab "\t", a line feed "\n" and a
-//           carriage return "\r", so that one block stays one line; other bytes go out as
-//           they are.
+//           carriage return "\r", so that one block stays one line; the comment goes
+//           out in the locale's characters (Terminal.h), or with --raw as its bytes.
 //   cat     the bytes of the block, nothing added.
 //   view    the view as the list makes it, but for the text view: that is the text that
 //           untext reads back to the bytes shown (DataToLosslessText of the block, of all
 //           data as one run for INDEX Count, of the whole image for -1), or with
-//           --list-form the list's own. Shown as UTF-8 (a UTF-8 terminal, or --utf8) it
-//           ends with one LF added, so that the prompt starts on a line of its own; raw
-//           (--raw, a pipe, a file) it is the view's bytes alone, so text and dump views
-//           feed untext and undump unchanged.
+//           --list-form the list's own. Shown in the locale's characters it ends with one
+//           LF added, so that the prompt starts on a line of its own; raw (--raw, or the C
+//           locale) it is the view's bytes alone, so text views feed untext unchanged. The
+//           dump view ends its last line with CR LF, as the dump does, either way.
 //   add     the index of the new block, then LF. Without --comment the comment is empty.
 //   export  the bytes of the block when OUT is "-" or /dev/stdout; otherwise, like rm and
 //           import, nothing. An OUT that is a FIFO or a device is written in place.
 //
 // import cuts with the list's own import: blocks of N bytes (N a multiple of 1024 from
-// 1024 to 262144, the only lengths it takes), the last one shorter; a block takes one
-// byte more rather than part a CR from the byte after it or the two bytes of a character.
+// 1024 to 262144, the only lengths it takes), the last one shorter but never empty; a
+// block takes one byte more rather than part a CR from the byte after it or the two bytes
+// of a character.
 // Block k of the input gets the comment "k"; the blocks go after those already there.
 //
 // The commands read only what they show: the image's headers, tables and comments, and
@@ -33,6 +34,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/BlockIndex.h"
 #include "cli/Commands.h"
 #include "cli/DataFileAccess.h"
 #include "cli/SpillHold.h"
@@ -54,10 +56,6 @@ constexpr int32_t kLargestChunk = 256 * kChunkUnit;
 // The bytes of a block read and written at once.
 constexpr size_t kPieceSize = 1 << 20;
 
-int32_t ParseIndex(const TArguments& Args, size_t Position) {
-  return ParseInteger(Args.Positionals[Position], "INDEX");
-}
-
 const char* EscapeOf(uint8_t Byte) {
   switch (Byte) {
     case '\\': return "\\\\";
@@ -68,11 +66,14 @@ const char* EscapeOf(uint8_t Byte) {
   }
 }
 
-// AppendEscaped() appends Text with backslash, tab, LF and CR escaped (see the top of the
-// file). A byte of LeadBytes followed by a trail byte is one character and goes out
-// whole: in code page 932 the trail byte may be 0x5C, which is no backslash there. No
-// trail byte is below 0x20, so a line break after a lead byte is always escaped.
-void AppendEscaped(std::string& Out, std::string_view Text, const TByteSet& LeadBytes) {
+// AppendEscaped() appends Text as Shown shows it, with backslash, tab, LF and CR escaped
+// (see the top of the file). A byte of LeadBytes followed by a trail byte is one character
+// and goes out whole: in code page 932 the trail byte may be 0x5C, which is no backslash
+// there. No trail byte is below 0x20, so a line break after a lead byte is always escaped;
+// the text between two escapes is shown on its own, so that a lead byte before an escape
+// stays alone, as it is in Text.
+void AppendEscaped(std::string& Out, std::string_view Text, const TByteSet& LeadBytes,
+                   TShownText& Shown) {
   size_t run = 0;  // the first byte not yet appended
   for (size_t i = 0; i < Text.size(); ++i) {
     const auto byte = static_cast<uint8_t>(Text[i]);
@@ -83,11 +84,11 @@ void AppendEscaped(std::string& Out, std::string_view Text, const TByteSet& Lead
     }
     const char* escape = EscapeOf(byte);
     if (escape == nullptr) continue;
-    Out.append(Text.substr(run, i - run));
+    Shown.Append(Text.substr(run, i - run), true, Out);
     Out.append(escape, 2);
     run = i + 1;
   }
-  Out.append(Text.substr(run));
+  Shown.Append(Text.substr(run), true, Out);
 }
 
 TViewMode ViewOf(const TArguments& Args) {
@@ -95,7 +96,7 @@ TViewMode ViewOf(const TArguments& Args) {
   if (mode == nullptr)
     throw EUsage("--mode is required: text, dump, binary (or dot) or crystal (or plain)");
   if (const std::optional<TViewMode> view = ViewModeNamed(*mode)) return *view;
-  throw EUsage("unknown --mode \"" + *mode + "\": text, dump, binary (or dot) or crystal (or plain)");
+  throw EUsage("unknown --mode " + Quoted(*mode) + ": text, dump, binary (or dot) or crystal (or plain)");
 }
 
 std::string CommentOf(const TArguments& Args) {
@@ -106,15 +107,13 @@ std::string CommentOf(const TArguments& Args) {
 int32_t ChunkOf(const TArguments& Args) {
   const std::string* chunk = Args.Value("--chunk");
   if (chunk == nullptr) throw EUsage("--chunk N is required");
-  const int32_t length = ParseInteger(*chunk, "--chunk");
+  const uint64_t length = ParseCount(*chunk, "--chunk");
   // The import does nothing at all with other lengths; say so rather than add nothing.
   if (length < kChunkUnit || length > kLargestChunk || length % kChunkUnit != 0)
-    throw EUsage("--chunk must be a multiple of 1024 from 1024 to 262144, not " + *chunk);
-  return length;
+    throw EUsage("--chunk must be a multiple of 1024 from 1024 (1K) to 262144 (256K), not " +
+                 Quoted(*chunk));
+  return static_cast<int32_t>(length);
 }
-
-// CheckBlockIndex() raises the lists' range error unless Index names a block.
-void CheckBlockIndex(TOpenedFile& File, int32_t Index) { CheckRange(Index, 0, File.Image().Count() - 1); }
 
 // CopyBlock() hands the bytes of block Index to Put piece by piece.
 void CopyBlock(TOpenedFile& File, int32_t Index, const std::function<void(const uint8_t*, size_t)>& Put) {
@@ -134,10 +133,9 @@ void WriteBlock(TOpenedFile& File, int32_t Index, TOutput& Out) {
 
 // WriteLosslessText() writes the text of Index that untext reads back to its bytes: a
 // block's (DataToLosslessText), or with Index -1 the whole image's and with Index Count
-// all data's, each as one run. Raises ERangeError unless -1 <= Index <= Count.
+// all data's, each as one run; Index is one of those.
 void WriteLosslessText(TInfoListImageReader& Image, int32_t Index, std::string& Out,
                        const std::function<void()>& Written) {
-  CheckRange(Index, -1, Image.Count());
   TImageRange range;
   if (Index >= 0) {
     range = Image.BlockRange(Index);
@@ -161,7 +159,7 @@ void WriteLosslessText(TInfoListImageReader& Image, int32_t Index, std::string& 
 void RunLs(const TArguments& Args, TOutput& Out) {
   const auto file = OpenDataFile(Args.Positionals[0]);
   const TInfoListImageReader& image = file->Image();
-  const bool utf8 = ShowsUtf8(Args);
+  TShownText shown(Args);
   const TByteSet& leadBytes = SystemLeadBytes();
   for (int32_t i = 0; i < image.Count(); ++i) {
     std::string& line = Out.Buffer();
@@ -169,11 +167,7 @@ void RunLs(const TArguments& Args, TOutput& Out) {
     line += '\t';
     line += std::to_string(image.BlockSize(i));
     line += '\t';
-    // UTF-8 has no trail bytes below 0x80, so after conversion no byte pairs up.
-    if (utf8)
-      AppendEscaped(line, CodePageToUtf8(image.Comment(i)), TByteSet());
-    else
-      AppendEscaped(line, image.Comment(i), leadBytes);
+    AppendEscaped(line, image.Comment(i), leadBytes, shown);
     line += '\n';
     Out.Written();
   }
@@ -189,7 +183,9 @@ void RunCat(const TArguments& Args, TOutput& Out) {
 void RunView(const TArguments& Args, TOutput& Out) {
   const TViewMode mode = ViewOf(Args);
   const int32_t index = ParseIndex(Args, 1);
+  TShownText shown(Args);
   const auto file = OpenDataFile(Args.Positionals[0]);
+  CheckBlockIndex(*file, index, TIndexKind::View);
   TInfoListImageReader& image = file->Image();
   const bool lossless = mode == TViewMode::Text && !Args.Has("--list-form");
   // Writes the view into Text, calling Written after each piece.
@@ -199,17 +195,21 @@ void RunView(const TArguments& Args, TOutput& Out) {
     else
       image.WriteView(mode, index, {}, Text, Written);
   };
-  if (!ShowsUtf8(Args)) {
+  // The dump view ends its last line as the dump does; a view shown in the locale's
+  // characters ends with a line break, so that the prompt starts on a line of its own.
+  const char* end = mode == TViewMode::Dump ? "\r\n" : shown.Raw() ? "" : "\n";
+  if (shown.Raw()) {
     write(Out.Buffer(), [&] { Out.Written(); });
+    Out.Write(end);
     return;
   }
   std::string text;
   write(text, [&] {
-    text.erase(0, AppendCodePageAsUtf8(text, false, Out.Buffer()));
+    text.erase(0, shown.Append(text, false, Out.Buffer()));
     Out.Written();
   });
-  AppendCodePageAsUtf8(text, true, Out.Buffer());
-  Out.Write("\n");
+  shown.Append(text, true, Out.Buffer());
+  Out.Write(end);
 }
 
 void RunAdd(const TArguments& Args, TOutput& Out) {
@@ -220,7 +220,7 @@ void RunAdd(const TArguments& Args, TOutput& Out) {
   const int32_t count = file->Image().Count();
   const int32_t index = at != nullptr ? wanted : count;
   // Checked before the input is read, so a wrong index does not wait for a terminal.
-  CheckRange(index, 0, count);
+  CheckBlockIndex(*file, index, TIndexKind::Place);
   TInput input(Args.Positionals.size() > 1 ? Args.Positionals[1] : "-");
   const std::unique_ptr<TStream> bytes = input.Stream();
   SaveDataFile(*file, InsertSplice(index, bytes->Size(), comment, *bytes));
@@ -256,7 +256,13 @@ void RunImport(const TArguments& Args, TOutput&) {
   const auto file = OpenDataFileForEdit(Args.Positionals[0], true, WaitOf(Args));
   TInput input(Args.Positionals[1]);
   const std::unique_ptr<TStream> bytes = input.Stream();
-  SaveDataFile(*file, ImportSplice(file->Image().Count(), *bytes, length));
+  TImageSplice splice = ImportSplice(file->Image().Count(), *bytes, length);
+  // The cuts that move on by a byte may leave nothing for the last block: no empty block.
+  while (!splice.Sizes.empty() && splice.Sizes.back() == 0) {
+    splice.Sizes.pop_back();
+    splice.Comments.pop_back();
+  }
+  SaveDataFile(*file, splice);
 }
 
 }  // namespace karometto::cli

@@ -108,11 +108,15 @@ std::string_view ReadFirstLines(TInput& Input, std::string& Start) {
 }  // namespace
 
 void RunDump(const TArguments& Args, TOutput& Out) {
-  // The address column starts at the first byte shown, and keeps counting past 4 GiB.
+  // The address column starts at the first byte shown and keeps counting past 4 GiB, as
+  // wide from the first line as the last address needs where the input's size is known.
   const std::string* address = Args.Value("--address");
   const uint64_t start = address ? ParseAddress(*address) : SelectionOf(Args).Skip;
-  TDumpWriter writer(start, TDumpAddresses::Widen);
-  Filter(Args, writer, Out);
+  TSelectedInput input(Args);
+  const std::optional<uint64_t> size = input.KnownSize();
+  const int digits = size && *size > 0 ? TDumpWriter::AddressDigitsFor(start + *size - 1) : 8;
+  TDumpWriter writer(start, TDumpAddresses::Widen, digits);
+  Pump(input, writer, Out);
 }
 
 void RunUndump(const TArguments& Args, TOutput& Out) {
@@ -120,7 +124,7 @@ void RunUndump(const TArguments& Args, TOutput& Out) {
   std::optional<TDumpFormat> format = TDumpFormat::Karometto;
   const bool detect = from != nullptr && *from == "auto";
   if (from != nullptr && !detect && !(format = DumpFormatNamed(*from)))
-    throw EUsage("unknown --from \"" + *from + "\": " + kDumpFormatNames);
+    throw EUsage("unknown --from " + Quoted(*from) + ": " + kDumpFormatNames);
   TSelectedInput input(Args);
   // The first lines tell the format; they are read again with the rest.
   std::string start;

@@ -64,6 +64,13 @@ bool TInput::Rewind() {
   return true;
 }
 
+std::optional<uint64_t> TInput::KnownSize() const {
+  struct stat info {};
+  if (!Regular || Start < 0 || ::fstat(Fd, &info) != 0) return std::nullopt;
+  const auto size = static_cast<uint64_t>(std::max<long long>(info.st_size - Start, 0));
+  return std::min(size, Length);
+}
+
 std::unique_ptr<TStream> TInput::Stream() {
   if (Regular && Start == 0 && Length == UINT64_MAX) {
     const int fd = ::dup(Fd);

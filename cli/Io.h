@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ class TInput {
   // Rewind() goes back to the start (as Select() set it) for a second pass; false when the
   // input cannot seek (a pipe, a terminal).
   bool Rewind();
+
+  // KnownSize() is the number of bytes the input holds from where Select() set it, when
+  // it is a regular file; nothing for a pipe or a terminal.
+  std::optional<uint64_t> KnownSize() const;
 
   // Stream() gives the rest of the input as a seekable stream of its own, at its position
   // 0: the file itself when the input is a whole regular file, else a copy of what is left

@@ -9,6 +9,7 @@
 #include <exception>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cli/Commands.h"
 #include "cli/DataFileAccess.h"
@@ -62,6 +63,9 @@ constexpr TOption kRmOptions[] = {kWaitOption};
 constexpr TOption kImportOptions[] = {
     {"--chunk", 'c', "N", "the length of the blocks: a multiple of 1024, at most 262144"},
     kWaitOption};
+constexpr TOption kDiffOptions[] = {
+    {"--dump", 'd', nullptr,
+     "write the dump lines that differ instead, A's and B's side by side"}};
 constexpr TOption kFindOptions[] = {
     {"--count", 'c', nullptr, "write the number of matches instead"},
     {"--first", 'f', nullptr, "stop at the first match"},
@@ -93,11 +97,11 @@ constexpr TCommand kCommands[] = {
      "index, size and comment of every block, tab-separated, one line each\n"
      "(in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR)",
      kShowOptions, 1, 1, RunLs},
-    {"cat", "FILE INDEX", "the bytes of one block", {}, 2, 2, RunCat},
+    {"cat", "FILE INDEX", "the bytes of one block", {}, 2, 2, RunCat, true},
     {"view", "--mode MODE [OPTION]... FILE INDEX",
-     "a view of a block (INDEX -1: the file image; INDEX = count: all blocks);\n"
-     "as UTF-8 it ends with a line break, raw it is the view's bytes alone",
-     kViewOptions, 2, 2, RunView},
+     "a view of a block (INDEX -1: the file image; INDEX = count: all blocks); in the\n"
+     "locale's characters it ends with a line break, raw it is the view's bytes alone",
+     kViewOptions, 2, 2, RunView, true},
     {"find", "[OPTION]... FILE PATTERN",
      "INDEX TAB OFFSET of every match of PATTERN (binary notation: ~89504E47~, text, or\n"
      "both) in the blocks; matches do not overlap and never start on the second byte of a\n"
@@ -106,25 +110,43 @@ constexpr TCommand kCommands[] = {
     {"add", "[OPTION]... FILE [INPUT]",
      "add the input as a block and print its index; FILE is created when missing",
      kAddOptions, 1, 2, RunAdd},
-    {"rm", "[OPTION]... FILE INDEX", "remove a block", kRmOptions, 2, 2, RunRm},
+    {"rm", "[OPTION]... FILE INDEX", "remove a block", kRmOptions, 2, 2, RunRm, true},
     {"export", "FILE INDEX OUT",
      "write the bytes of a block to the file OUT, or to standard output when OUT is \"-\"",
-     {}, 3, 3, RunExport},
+     {}, 3, 3, RunExport, true},
     {"import", "--chunk N [OPTION]... FILE INPUT",
      "add the input cut into blocks of N bytes, block k commented \"k\"; a block keeps a\n"
      "CR with the next byte and a character whole; INPUT - is standard input",
      kImportOptions, 2, 2, RunImport},
+    {"comment", "[OPTION]... FILE INDEX TEXT",
+     "make TEXT the comment of block INDEX (\"\" for none)", kRmOptions, 3, 3, RunComment, true},
+    {"mv", "[OPTION]... FILE FROM TO",
+     "move block FROM to index TO; the blocks between move by one", kRmOptions, 3, 3, RunMove,
+     true},
+    {"diff", "[OPTION]... FILE A [FILE2] B",
+     "compare block A with block B (of FILE2 when given): OFFSET TAB LENGTH for every\n"
+     "stretch of bytes that differ, then OFFSET TAB LENGTH TAB A (or B) for the bytes that\n"
+     "only the longer block has; status 0 when they are equal, 1 when they differ, 2 on\n"
+     "trouble, as cmp",
+     kDiffOptions, 3, 4, RunDiff, true, 2},
 };
 
 const char* const kNotes =
-    "INPUT is a file, or standard input when absent or \"-\"; output goes to standard\n"
-    "output. N is decimal, or hexadecimal after 0x. Every command takes -h, --help.\n"
+    "INPUT is a file, or standard input when absent or \"-\"; so is FILE \"-\" for the\n"
+    "commands that only read a data file (ls, cat, view, export, find, diff). Output goes\n"
+    "to standard output. N is decimal, or hexadecimal after 0x, and may end in K (1024),\n"
+    "M, G, T, ... or KB (1000), MB, GB, ..., as head -c takes it. Every command takes -h,\n"
+    "--help.\n"
     "\n"
-    "Comments and views go out as UTF-8 when standard output is a terminal and the\n"
-    "locale's character set is UTF-8, as the code page's bytes otherwise; --utf8 and --raw\n"
-    "force either. The filters always write bytes. Text given on the command line\n"
-    "(--comment, PATTERN) is taken as UTF-8, or as the code page's bytes where the locale\n"
-    "has another character set than UTF-8 or ASCII.\n"
+    "Comments and views go out in the locale's character set, into a pipe as on a\n"
+    "terminal: as UTF-8 under a UTF-8 locale, through iconv under another (EUC-JP, say);\n"
+    "-r, --raw writes the code page's bytes instead, as the C locale does, and -u, --utf8\n"
+    "UTF-8. The filters always write bytes. Text given on the command line (--comment,\n"
+    "TEXT, PATTERN) is taken in the locale's character set, as UTF-8 under the C locale.\n"
+    "\n"
+    "Exit status: 0 on success, 1 for bad input or a file error (one line on standard\n"
+    "error), 2 for bad usage; diff: 0 when the blocks are equal, 1 when they differ, 2 on\n"
+    "trouble.\n"
     "\n"
     "Environment:\n"
     "  KAROMETTO_CODEPAGE  the code page of the bytes: 932 (Shift-JIS, the default), 936,\n"
@@ -134,11 +156,9 @@ const char* const kNotes =
     "                      avx2 or best (the default); one that is unknown or that the\n"
     "                      processor lacks is refused (status 2); --version names the\n"
     "                      paths in use\n"
-    "\n"
-    "Exit status:\n"
-    "  0  success\n"
-    "  1  bad input or a file error (one line on standard error)\n"
-    "  2  bad usage\n";
+    "  LC_ALL              the locale (else LC_CTYPE, else LANG), whose character set\n"
+    "                      comments and views are shown in\n"
+    "  TMPDIR              where the unnamed temporary files go (default /tmp)\n";
 
 // Summary lines continue with the same indent.
 std::string Indented(const char* Summary, const std::string& Indent) {
@@ -170,12 +190,16 @@ std::string MainHelp() {
       "Show bytes in the notations of karometto's block lists, and read and edit the data\n"
       "file of its viewer.\n"
       "\n"
+      "Options:\n"
+      "  -h, --help            show this help and exit\n"
+      "  -V, --version         show the version and the processor paths in use, and exit\n"
+      "\n"
       "Filters:\n";
   for (size_t i = 0; i < std::size(kCommands); ++i) {
     if (i == kFilters)
       text +=
           "\n"
-          "Data files (the viewer's list image, \"Ormel.dat\"); edits replace the file safely:\n";
+          "Data files (the viewer's list image, Ormel.dat); edits replace the file safely:\n";
     const TCommand& c = kCommands[i];
     text += "  " + std::string(c.Name) + " " + c.Synopsis + "\n" + Indented(c.Summary, "      ");
     AppendOptions(text, c.Options, "        ");
@@ -232,22 +256,35 @@ int Version() {
 const TCommand* CommandNamed(const std::string& Name) {
   for (const TCommand& c : kCommands)
     if (Name == c.Name) return &c;
-  UsageError("unknown command \"" + Name + "\"");
+  UsageError("unknown command " + Quoted(Name));
 }
+
+// IsOption() tells whether Given is Option, or a beginning of it as getopt_long() takes
+// one ("--hel").
+bool IsOption(const std::string& Given, const char* Option) {
+  return Given.size() >= 3 && std::string_view(Option).starts_with(Given);
+}
+
+const char* const kHelpHelp =
+    "Usage: karometto-cli help [COMMAND]\n"
+    "Show the help of COMMAND, or of every command.\n";
 
 int Run(int argc, char** argv) {
   UseLocale();
   if (argc < 2) UsageError("no command given");
   const std::string name = argv[1];
-  if (name == "--help" || name == "-h") return Print(MainHelp());
-  if (name == "--version" || name == "-V") return Version();
+  if (name == "-h" || IsOption(name, "--help")) return Print(MainHelp());
+  if (name == "-V" || IsOption(name, "--version")) return Version();
   if (name == "help") {
     if (argc > 3) UsageError("help takes one command at most");
+    if (argc == 3 && std::string(argv[2]) == "help") return Print(kHelpHelp);
     return Print(argc == 3 ? CommandHelp(*CommandNamed(argv[2])) : MainHelp());
   }
+  if (name.starts_with("-")) UsageError("unknown option " + Quoted(name));
   const TCommand& command = *CommandNamed(name);
+  TOutput out;
   try {
-    const TArguments args = ParseArguments(argc - 1, argv + 1, command.Options);
+    const TArguments args = ParseArguments(argc - 1, argv + 1, command.Options, command.Indexes);
     if (args.Has("--help")) return Print(CommandHelp(command));
     if (args.Positionals.size() < command.MinPositionals) throw EUsage("too few arguments");
     if (args.Positionals.size() > command.MaxPositionals) throw EUsage("too many arguments");
@@ -255,19 +292,26 @@ int Run(int argc, char** argv) {
       std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, error.c_str());
       return 2;
     }
-    TOutput out;
     command.Run(args, out);
     out.Flush();
+  } catch (const TExitStatus& e) {
+    try {
+      out.Flush();
+    } catch (const std::exception& failed) {
+      std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, Printable(failed.what()).c_str());
+      return command.Trouble;
+    }
+    return e.Status;
   } catch (const EUsage& e) {
     std::fprintf(stderr, "karometto-cli %s: %s\nUsage: karometto-cli %s %s\n", command.Name,
-                 e.what(), command.Name, command.Synopsis);
+                 Printable(e.what()).c_str(), command.Name, command.Synopsis);
     return 2;
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "karometto-cli %s: out of memory\n", command.Name);
-    return 1;
+    return command.Trouble;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, e.what());
-    return 1;
+    std::fprintf(stderr, "karometto-cli %s: %s\n", command.Name, Printable(e.what()).c_str());
+    return command.Trouble;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/Arguments.h"
 
@@ -15,16 +16,43 @@ void UseLocale();
 // LocaleIsUtf8() tells whether the locale's character set is UTF-8 (nl_langinfo(CODESET)).
 bool LocaleIsUtf8();
 
-// ShowsUtf8() tells whether text of the code page goes out as UTF-8: --utf8 forces it,
-// --raw forbids it, else it does when standard output is a terminal and the locale's
-// character set is UTF-8.
-bool ShowsUtf8(const TArguments& Args);
+// TShownText writes text of the code page (comments, views) for standard output, as the
+// locale says whatever standard output is: as UTF-8 under a UTF-8 locale, in the locale's
+// character set under another (EUC-JP, say; a character that it lacks becomes "?"), and
+// as the code page's bytes under the C locale, whose character set is ASCII. --utf8 and
+// --raw (the code page's bytes) choose for the locale.
+class TShownText {
+ public:
+  explicit TShownText(const TArguments& Args);
+  ~TShownText();
+  TShownText(const TShownText&) = delete;
+  TShownText& operator=(const TShownText&) = delete;
+
+  // Raw() tells whether the code page's bytes go out as they are.
+  bool Raw() const { return Mode == TMode::Raw; }
+
+  // Append() appends Bytes, one piece of a longer run, as shown to Out, and returns how
+  // many bytes it took: all of them, except that, unless Last, a lead byte at the end waits
+  // for the next piece.
+  size_t Append(std::string_view Bytes, bool Last, std::string& Out);
+  std::string Shown(std::string_view Bytes) {
+    std::string out;
+    Append(Bytes, true, out);
+    return out;
+  }
+
+ private:
+  enum class TMode { Raw, Utf8, Charset };
+  TMode Mode;
+  void* FromUtf8 = nullptr;  // iconv to the locale's character set
+  std::string Utf8;          // a piece on its way there
+};
 
 // ArgumentText() gives text typed on the command line (a comment, a pattern) as the code
-// page's bytes: converted from UTF-8 when the locale's character set is UTF-8 or plain
-// ASCII (the "C" locale, whose terminals mostly send UTF-8), taken as it is when the
-// locale has another character set, which is then the code page's. Raises EConvertError
-// naming What for text that is no UTF-8 or that the code page cannot hold.
+// page's bytes, converted from the locale's character set: UTF-8 under a UTF-8 locale and
+// under the C locale (whose terminals mostly send UTF-8), else the locale's own. Raises
+// EConvertError naming What for text that is not of that character set or that the code
+// page cannot hold.
 std::string ArgumentText(const std::string& Text, const char* What);
 
 }  // namespace karometto::cli

@@ -1,48 +1,88 @@
-# Bash completion for karometto-cli: its commands, each command's options, the view
-# modes of --mode, and file names.
+# Bash completion for karometto-cli: its commands, each command's options (long and short;
+# "--mode=" and the like completed without a space after them), the values of --mode and
+# --from, and file names, but not where an index or a text goes.
 
 _karometto_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="dump undump text untext dot plain ls cat view find add rm export import help"
+  local commands="dump undump text untext dot plain ls cat view find add rm export import comment mv diff help"
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "$commands --help --version -h -V" -- "$cur"))
     return
   fi
-  # The options of each command: those that take a value, and those that do not.
-  local valued="" flags="--help"
+  # Each command's options that take a value, those that do not, and what its
+  # positionals are: f a file, i an index, t a text (nothing offered), "+f" any more files.
+  local valued="" flags="--help -h" places=""
   case ${COMP_WORDS[1]} in
-    dump) valued="--address -a --skip -s --length -n" ;;
-    undump) valued="--from -f --skip -s --length -n" flags+=" --seek --verbose" ;;
-    untext | dot | plain) valued="--skip -s --length -n" ;;
-    text) valued="--skip -s --length -n" flags+=" --option --list-form" ;;
-    ls) flags+=" --raw --utf8" ;;
-    view) valued="--mode -m" flags+=" --list-form --raw --utf8" ;;
-    find) flags+=" --count --first --comment" ;;
-    add) valued="--comment -c --at -a --wait -w" ;;
-    rm) valued="--wait -w" ;;
-    import) valued="--chunk -c --wait -w" ;;
+    dump) valued="--address -a --skip -s --length -n" places="f" ;;
+    undump) valued="--from -f --skip -s --length -n" flags+=" --seek -S --verbose -v" places="f" ;;
+    text) valued="--skip -s --length -n" flags+=" --option -o --list-form -l" places="f" ;;
+    untext | dot | plain) valued="--skip -s --length -n" places="f" ;;
+    ls) flags+=" --raw -r --utf8 -u" places="f" ;;
+    cat) places="f i" ;;
+    view) valued="--mode -m" flags+=" --list-form -l --raw -r --utf8 -u" places="f i" ;;
+    find) flags+=" --count -c --first -f --comment -C" places="f t" ;;
+    add) valued="--comment -c --at -a --wait -w" places="f f" ;;
+    rm) valued="--wait -w" places="f i" ;;
+    export) places="f i f" ;;
+    import) valued="--chunk -c --wait -w" places="f f" ;;
+    comment) valued="--wait -w" places="f i t" ;;
+    mv) valued="--wait -w" places="f i i" ;;
+    diff) flags+=" --dump -d" places="f i f i" ;;
     help)
       ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
       return
       ;;
-    cat | export) ;;
     *) return ;;
   esac
-  if [[ " $valued " == *" $prev "* ]]; then
-    [[ $prev == --mode || $prev == -m ]] &&
-      COMPREPLY=($(compgen -W "text dump binary crystal dot plain" -- "$cur"))
-    [[ $prev == --from || $prev == -f ]] &&
-      COMPREPLY=($(compgen -W "karometto xxd xxd-p hex hexdump hd od od-x auto" -- "$cur"))
+  # A value after "--mode=": bash splits the word at "=".
+  local option=$prev
+  if [[ $cur == = ]]; then
+    option=$prev cur=""
+  elif [[ $prev == = ]]; then
+    option=${COMP_WORDS[COMP_CWORD - 2]}
+  elif [[ " $valued " != *" $prev "* ]]; then
+    option=""
+  fi
+  if [[ -n $option ]]; then
+    case $option in
+      --mode | -m) COMPREPLY=($(compgen -W "text dump binary crystal dot plain" -- "$cur")) ;;
+      --from | -f)
+        [[ ${COMP_WORDS[1]} == undump ]] &&
+          COMPREPLY=($(compgen -W "karometto xxd xxd-p hex hexdump hd od od-x auto" -- "$cur"))
+        ;;
+    esac
     return
   fi
   if [[ $cur == -* ]]; then
-    local long="" word
-    for word in $valued $flags; do [[ $word == --* ]] && long+=" $word"; done
-    COMPREPLY=($(compgen -W "$long" -- "$cur"))
+    local words="" word
+    for word in $valued; do
+      [[ $word == --* ]] && word+="="
+      words+=" $word"
+    done
+    COMPREPLY=($(compgen -W "$words $flags" -- "$cur"))
+    [[ ${COMPREPLY[0]:-} == *= ]] && compopt -o nospace 2> /dev/null
     return
   fi
-  compopt -o filenames 2> /dev/null
-  COMPREPLY=($(compgen -f -- "$cur"))
+  # Which positional the word is: count those before it, passing over options and values.
+  local i n=0 word
+  for ((i = 2; i < COMP_CWORD; i++)); do
+    word=${COMP_WORDS[i]}
+    if [[ $word == = || ${COMP_WORDS[i + 1]} == = ]]; then
+      continue
+    elif [[ " $valued " == *" $word "* ]]; then
+      ((i++))
+    elif [[ $word != -* || $word == - || $word =~ ^-[0-9]+$ ]]; then
+      ((n++))
+    fi
+  done
+  local kinds=($places)
+  local kind=${kinds[n]:-}
+  # diff FILE A B: the third is an index when the second file is not given.
+  [[ ${COMP_WORDS[1]} == diff && $n -eq 2 && $cur =~ ^-?[0-9]+$ ]] && kind=i
+  if [[ $kind == f ]]; then
+    compopt -o filenames 2> /dev/null
+    COMPREPLY=($(compgen -f -- "$cur"))
+  fi
 }
 
 complete -F _karometto_cli karometto-cli

@@ -127,12 +127,19 @@ size_t TDumpWriter::Convert(const uint8_t* Data, size_t Length, bool Last, std::
     }
     done += chunk;
   }
-  if (Widen && (firstAddress + (lines - 1) * kBytesPerLine) >> 32 != 0)
+  if (Widen && (HighDigits > 0 || (firstAddress + (lines - 1) * kBytesPerLine) >> 32 != 0))
     WidenLines(Out, oldSize, firstAddress);
   return take;
 }
 
-// WidenLines() puts the digits above the lowest 32 bits of each line's address before the
+int TDumpWriter::AddressDigitsFor(uint64_t LastAddress) {
+  int digits = 1;
+  for (uint64_t rest = LastAddress >> 4; rest != 0; rest >>= 4) ++digits;
+  return std::max(digits, 8);
+}
+
+// WidenLines() puts the digits above the lowest 32 bits of each line's address, at least
+// HighDigits of them, before the
 // line, for the lines written from From on, the first of which has FirstAddress.
 void TDumpWriter::WidenLines(std::string& Out, size_t From, uint64_t FirstAddress) {
   const std::string lines = Out.substr(From);
@@ -141,7 +148,8 @@ void TDumpWriter::WidenLines(std::string& Out, size_t From, uint64_t FirstAddres
   for (size_t at = 0; at < lines.size(); at += kDumpLineLength, address += kBytesPerLine) {
     char high[16];
     int digits = 0;
-    for (uint64_t rest = address >> 32; rest != 0; rest >>= 4) high[15 - digits++] = detail::kHexDigits[rest & 15];
+    for (uint64_t rest = address >> 32; rest != 0 || digits < HighDigits; rest >>= 4)
+      high[15 - digits++] = detail::kHexDigits[rest & 15];
     Out.append(high + 16 - digits, static_cast<size_t>(digits));
     Out.append(lines, at, kDumpLineLength);
   }

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ class CommandLineTest : public ::testing::Test {
   TTempDir Dir;
 };
 
-std::string WideDump(const std::string& Bytes, uint64_t Address) {
-  TDumpWriter writer(Address, TDumpAddresses::Widen);
+std::string WideDump(const std::string& Bytes, uint64_t Address, int Digits = 8) {
+  TDumpWriter writer(Address, TDumpAddresses::Widen, Digits);
   std::string out;
   writer.Write(Bytes, out);
   writer.Finish(out);
@@ -169,21 +170,29 @@ TEST_F(CommandLineTest, SkipAndLengthChooseTheBytesOfEveryFilter) {
   EXPECT_EQ(Run({"dot", "-n", "0", "@in.bin"}).Out, "");
 }
 
-// A dump of bytes past 4 GiB counts on in a wider address column; the file is sparse.
+// A dump of bytes past 4 GiB counts on in a wider address column, as wide from the first
+// line as the last one needs when the input's size is known; the file is sparse. From a
+// pipe the column widens where it must.
 TEST_F(CommandLineTest, AddressesPast4GiBWiden) {
   const path big = At("sparse.bin");
   {
     WriteFile(big, "");
     std::filesystem::resize_file(big, (uint64_t{5} << 30));
   }
+  const std::string zeros(24, '\0');
   const TCliResult result = Run({"dump", "-s", "0xFFFFFFF8", "-n", "24", "@sparse.bin"});
   EXPECT_EQ(result.Status, 0) << result.Err;
-  EXPECT_EQ(result.Out, WideDump(std::string(24, '\0'), 0xFFFFFFF8));
-  EXPECT_EQ(result.Out.substr(0, 10), "FFFFFFF0  ");
-  EXPECT_EQ(result.Out.substr(kDumpLineLength, 11), "100000000  ");
-  const TCliResult back = RunCli(Dir.Path(), {"undump"}, result.Out);
-  EXPECT_EQ(back.Status, 0) << back.Err;
-  EXPECT_EQ(back.Out, std::string(24, '\0'));
+  EXPECT_EQ(result.Out, WideDump(zeros, 0xFFFFFFF8, 9));
+  EXPECT_EQ(result.Out.substr(0, 11), "0FFFFFFF0  ");
+  EXPECT_EQ(result.Out.substr(kDumpLineLength + 1, 11), "100000000  ");
+  const TCliResult piped = RunCliPiped(Dir.Path(), {"dump", "-a", "0xFFFFFFF8"}, zeros);
+  EXPECT_EQ(piped.Out, WideDump(zeros, 0xFFFFFFF8));
+  EXPECT_EQ(piped.Out.substr(0, 10), "FFFFFFF0  ");
+  for (const std::string& dump : {result.Out, piped.Out}) {
+    const TCliResult back = RunCli(Dir.Path(), {"undump"}, dump);
+    EXPECT_EQ(back.Status, 0) << back.Err;
+    EXPECT_EQ(back.Out, zeros);
+  }
 }
 
 TEST_F(CommandLineTest, ViewsTakeTheNamesOfTheFilters) {
@@ -193,7 +202,7 @@ TEST_F(CommandLineTest, ViewsTakeTheNamesOfTheFilters) {
   for (const auto& [view, filter] : {std::pair{"dot", "dot"}, std::pair{"binary", "dot"},
                                      std::pair{"plain", "plain"}, std::pair{"crystal", "plain"},
                                      std::pair{"text", "text"}}) {
-    const TCliResult shown = Run({"view", "--mode", view, "@list.dat", "0"});
+    const TCliResult shown = Run({"view", "--raw", "--mode", view, "@list.dat", "0"});
     EXPECT_EQ(shown.Status, 0) << shown.Err;
     EXPECT_EQ(shown.Out, Run({filter, "@block.bin"}).Out) << view;
   }
@@ -201,9 +210,10 @@ TEST_F(CommandLineTest, ViewsTakeTheNamesOfTheFilters) {
   EXPECT_FALSE(std::filesystem::exists(At("-")));
 }
 
-// Text goes to a terminal as UTF-8 only where the locale says UTF-8; the filters and
-// other outputs always get the bytes.
-TEST_F(CommandLineTest, TerminalTextFollowsTheLocale) {
+// Text goes out in the locale's character set, into a pipe as to a terminal; --raw and
+// the C locale give the code page's bytes; the filters and other outputs always give the
+// bytes. Text given on the command line is read in the locale's character set.
+TEST_F(CommandLineTest, TextFollowsTheLocale) {
   MakeDataFile("list.dat", {{"\x82\xA0", "\x95\x5C"}});
   const std::vector<std::string> kUtf8 = {"LC_ALL=C.UTF-8"}, kAscii = {"LC_ALL=C", "LANG", "LC_CTYPE"};
   const struct {
@@ -212,8 +222,8 @@ TEST_F(CommandLineTest, TerminalTextFollowsTheLocale) {
     std::string shown;
     const char* why;
   } kCases[] = {
-      {{"ls", "@list.dat"}, kUtf8, "0\t2\t\xE8\xA1\xA8\n", "a UTF-8 terminal"},
-      {{"ls", "@list.dat"}, kAscii, "0\t2\t\x95\x5C\n", "a terminal of another character set"},
+      {{"ls", "@list.dat"}, kUtf8, "0\t2\t\xE8\xA1\xA8\n", "a UTF-8 locale"},
+      {{"ls", "@list.dat"}, kAscii, "0\t2\t\x95\x5C\n", "the C locale: the code page's bytes"},
       {{"ls", "--utf8", "@list.dat"}, kAscii, "0\t2\t\xE8\xA1\xA8\n", "--utf8 all the same"},
       {{"ls", "--raw", "@list.dat"}, kUtf8, "0\t2\t\x95\x5C\n", "--raw all the same"},
       {{"view", "-m", "text", "@list.dat", "0"}, kUtf8, "\xE3\x81\x82\n", "a view, its line break"},
@@ -227,12 +237,43 @@ TEST_F(CommandLineTest, TerminalTextFollowsTheLocale) {
     const TCliResult result = RunCliOnTerminal(Dir.Path(), args, c.environment);
     EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
     EXPECT_EQ(result.Out, c.shown) << c.why;
+    const TCliResult piped = Run(c.args, "", c.environment);
+    EXPECT_EQ(piped.Out, c.shown) << c.why << ", into a pipe";
   }
-  // Off a terminal, the locale changes nothing.
-  EXPECT_EQ(Run({"ls", "@list.dat"}, "", kUtf8).Out, "0\t2\t\x95\x5C\n");
   // A comment typed in a UTF-8 locale is stored in the code page.
   EXPECT_EQ(Run({"add", "-c", "\xE3\x81\x82", "@list.dat"}, "y", kUtf8).Status, 0);
   EXPECT_EQ(Run({"ls", "--raw", "@list.dat"}).Out, "0\t2\t\x95\x5C\n1\t1\t\x82\xA0\n");
+}
+
+// Locales of Japanese, made for the test where the system can make them: grep finds a
+// comment in the locale's characters, in UTF-8 and in EUC-JP.
+TEST_F(CommandLineTest, JapaneseLocalesSeeTheirOwnCharacters) {
+  const path locales = At("locales");
+  std::filesystem::create_directory(locales);
+  for (const char* made : {"ja_JP.UTF-8", "ja_JP.eucJP"}) {
+    const std::string charmap = std::string(made) == "ja_JP.UTF-8" ? "UTF-8" : "EUC-JP";
+    const std::string command = "localedef -i ja_JP -f " + charmap + " '" +
+                                (locales / made).string() + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot make " << made;
+  }
+  const std::string memo = "\x83\x81\x83\x82";  // メモ in code page 932
+  MakeDataFile("T.dat", {{"x", "a " + memo}});
+  const std::string locpath = "LOCPATH=" + locales.string();
+  const struct {
+    const char* locale;
+    std::string memo;  // メモ as the locale writes it
+  } kLocales[] = {{"ja_JP.UTF-8", "\xE3\x83\xA1\xE3\x83\xA2"}, {"ja_JP.eucJP", "\xA5\xE1\xA5\xE2"}};
+  for (const auto& l : kLocales) {
+    const std::vector<std::string> environment = {locpath, "LC_ALL="s + l.locale};
+    EXPECT_EQ(Run({"ls", "@T.dat"}, "", environment).Out, "0\t1\ta " + l.memo + "\n") << l.locale;
+    // A comment given in the locale's characters is stored in the code page.
+    EXPECT_EQ(Run({"comment", "@T.dat", "0", l.memo}, "", environment).Status, 0) << l.locale;
+    EXPECT_EQ(Run({"ls", "--raw", "@T.dat"}).Out, "0\t1\t" + memo + "\n") << l.locale;
+    MakeDataFile("T.dat", {{"x", "a " + memo}});
+  }
+  // A character that EUC-JP lacks (a byte of no character) shows as "?".
+  MakeDataFile("odd.dat", {{"x", "\xFF"}});
+  EXPECT_EQ(Run({"ls", "@odd.dat"}, "", {locpath, "LC_ALL=ja_JP.eucJP"}).Out, "0\t1\t?\n");
 }
 
 TEST_F(CommandLineTest, CodePageOfTheEnvironment) {

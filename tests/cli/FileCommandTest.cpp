@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "CliRun.h"
 #include "datalist/DataList.h"
+#include "datalist/Dump.h"
 #include "datalist/Notation.h"
 #include "infolist/DataFile.h"
 #include "infolist/InfoList.h"
@@ -75,10 +77,12 @@ class FileCommandTest : public ::testing::Test {
   path At(const std::string& Name) const { return Dir / Name; }
 
   // Run() runs the tool; an argument "@name" stands for the file name in the test folder.
-  TCliResult Run(std::vector<std::string> Args, const std::string& Input = {}) const {
+  // The locale is C, whose text is the code page's bytes, unless Environment says other.
+  TCliResult Run(std::vector<std::string> Args, const std::string& Input = {},
+                 std::vector<std::string> Environment = {"LC_ALL=C"}) const {
     for (std::string& arg : Args)
       if (arg.starts_with("@")) arg = At(arg.substr(1)).string();
-    return RunCli(Dir.Path(), Args, Input);
+    return RunCli(Dir.Path(), Args, Input, Environment);
   }
 
   TTempDir Dir;
@@ -105,7 +109,7 @@ TEST_F(FileCommandTest, LsShowsEveryBlockOnOneLine) {
       {{{"a", "\x82\xA0"}}, {"--utf8"}, "0\t1\t\xE3\x81\x82\n",
        "--utf8 shows the comment as UTF-8"},
       {{{"a", "\x82\xA0"}}, {"--raw"}, "0\t1\t\x82\xA0\n", "--raw keeps the code page bytes"},
-      {{{"a", "\x82\xA0"}}, {}, "0\t1\t\x82\xA0\n", "output that is no terminal stays raw"},
+      {{{"a", "\x82\xA0"}}, {}, "0\t1\t\x82\xA0\n", "the C locale keeps the code page bytes"},
       {{{"a", "\x95\x5C"}}, {"--raw"}, "0\t1\t\x95\x5C\n", "0x5C as a trail byte is no backslash"},
       {{{"a", "\x95\x5C"}}, {"--utf8"}, "0\t1\t\xE8\xA1\xA8\n", "the same character in UTF-8"},
       {{{"a", "\x82\n"}}, {"--raw"}, "0\t1\t\x82\\n\n", "a line break after a lead byte"},
@@ -157,15 +161,15 @@ TEST_F(FileCommandTest, ViewShowsEveryModeOfEveryIndex) {
       {"text", "0", "--raw", "ab~01~", "binary notation, nothing added"},
       {"binary", "0", "--raw", "ab.", "dotted text"},
       {"crystal", "0", "--raw", list.GetCrystalView(0), "plain text"},
-      {"dump", "0", "--raw", list.GetDumpView(0), "the dump without its last line break"},
+      {"dump", "0", "--raw", list.GetDumpView(0) + "\r\n", "the dump, its last line ended"},
       {"text", "1", "--raw", "\x82\xA0", "code page bytes"},
-      {"text", "1", "", "\x82\xA0", "no terminal: raw"},
+      {"text", "1", "", "\x82\xA0", "the C locale: raw"},
       {"text", "1", "--utf8", "\xE3\x81\x82\n", "UTF-8 ends with a line break"},
-      {"dump", "1", "--utf8", CodePageToUtf8(list.GetDumpView(1)) + "\n",
-       "the dump's characters in UTF-8"},
+      {"dump", "1", "--utf8", CodePageToUtf8(list.GetDumpView(1)) + "\r\n",
+       "the dump's characters in UTF-8, its last line ended"},
       {"text", "2", "--raw", "~~~~x~~~~", "text that reads back: marks doubled"},
       {"text", "3", "--raw", "ab~01~\x82\xA0~~~~x~~~~", "index Count: all data in one run"},
-      {"dump", "3", "--raw", list.GetDumpView(3), "all data dumped"},
+      {"dump", "3", "--raw", list.GetDumpView(3) + "\r\n", "all data dumped"},
       {"text", "-1", "--raw", DataToLosslessText(BlockOf(image), false),
        "index -1: the file image in one run"},
       {"binary", "-1", "--raw", list.GetBinaryView(-1), "the file image as dotted text"},
@@ -293,6 +297,10 @@ TEST_F(FileCommandTest, ImportAppendsTheInputCutIntoChunks) {
        {{"a", "keep"}, {z3000.substr(0, 2048), "0"}, {z3000.substr(2048), "1"}},
        "a hexadecimal chunk size"},
       {true, "2048", "", false, {{"a", "keep"}}, "an empty input adds nothing"},
+      {false, "1K", std::string(1023, 'a') + "\r\n", false,
+       {{std::string(1023, 'a') + "\r\n", "0"}},
+       "a CR LF kept whole leaves no byte for a last block: no empty block"},
+      {true, "4K", z3000, true, {{"a", "keep"}, {z3000, "0"}}, "a size with a multiplier"},
   };
   for (const auto& c : kCases) {
     std::filesystem::remove(At("list.dat"));
@@ -305,6 +313,107 @@ TEST_F(FileCommandTest, ImportAppendsTheInputCutIntoChunks) {
     EXPECT_EQ(result.Out, "") << c.why;
     EXPECT_EQ(ReadDataFile(At("list.dat")), c.after) << c.why;
   }
+}
+
+// A comment changed and a block moved: the file holds what the list holds after the same
+// edit, every other block and comment as it was.
+TEST_F(FileCommandTest, CommentAndMoveEditAsTheListDoes) {
+  const TEntries base = {{"zero", "c0"}, {"one\0"s, "c1"}, {"", "c2"}, {"three", "c3"}};
+  const struct {
+    std::vector<std::string> args;
+    std::function<void(TInfoList&)> edit;
+    const char* why;
+  } kCases[] = {
+      {{"comment", "@list.dat", "1", "new"}, [](TInfoList& l) { l.SetComment(1, "new"); },
+       "a new comment"},
+      {{"comment", "@list.dat", "3", ""}, [](TInfoList& l) { l.SetComment(3, ""); },
+       "no comment"},
+      {{"comment", "-w", "1", "@list.dat", "0", "\xE3\x81\x82"},
+       [](TInfoList& l) { l.SetComment(0, "\x82\xA0"); }, "a comment from UTF-8"},
+      {{"mv", "@list.dat", "0", "3"}, [](TInfoList& l) { l.Move(0, 3); }, "the first to the last"},
+      {{"mv", "@list.dat", "3", "1"}, [](TInfoList& l) { l.Move(3, 1); }, "back"},
+      {{"mv", "@list.dat", "2", "2"}, [](TInfoList&) {}, "in place"},
+  };
+  for (const auto& c : kCases) {
+    WriteDataFile(At("list.dat"), base);
+    TInfoList list;
+    FillList(list, base);
+    c.edit(list);
+    TEntries expected;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      const TInfoBlock block = list.GetBlock(i);
+      expected.emplace_back(BytesOf({block.Data, block.Size}), BytesOf(list.Comments().GetData(i)));
+    }
+    const TCliResult result = Run(c.args, "", {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(result.Status, 0) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << c.why;
+    EXPECT_EQ(ReadDataFile(At("list.dat")), expected) << c.why;
+  }
+}
+
+// diff tells the stretches that differ, and the bytes that only the longer block has, with
+// cmp's exit status; --dump shows the dump lines that differ side by side.
+TEST_F(FileCommandTest, DiffTellsWhereTwoBlocksDiffer) {
+  const std::string a = std::string(40, 'a') + "xyz" + std::string(40, 'b');
+  std::string b = a;
+  b[3] = 'A';
+  b.replace(40, 3, "XYZ");
+  WriteDataFile(At("one.dat"), {{a, "a"}, {b, "b"}, {a + "tail", "longer"}, {a, "again"}});
+  WriteDataFile(At("two.dat"), {{b, "b elsewhere"}});
+  const auto dumpLine = [](const std::string& Bytes, size_t Line) {
+    return DataToDump(BlockOf(Bytes), 0).substr(Line * kDumpLineLength, kDumpLineLength - 2);
+  };
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    const char* why;
+  } kCases[] = {
+      {{"diff", "@one.dat", "0", "3"}, 0, "", "equal blocks"},
+      {{"diff", "@one.dat", "0", "1"}, 1, "3\t1\n40\t3\n", "two stretches"},
+      {{"diff", "@one.dat", "0", "@two.dat", "0"}, 1, "3\t1\n40\t3\n", "across two files"},
+      {{"diff", "@one.dat", "0", "2"}, 1, "83\t4\tB\n", "B is longer"},
+      {{"diff", "@one.dat", "2", "1"}, 1, "3\t1\n40\t3\n83\t4\tA\n", "A is longer"},
+      {{"diff", "--dump", "@one.dat", "0", "1"}, 1,
+       dumpLine(a, 0) + " | " + dumpLine(b, 0) + "\n" + dumpLine(a, 2) + " | " + dumpLine(b, 2) + "\n",
+       "the lines that differ, side by side"},
+      {{"diff", "-d", "@one.dat", "0", "2"}, 1,
+       dumpLine(a, 5) + " | " + dumpLine(a + "tail", 5) + "\n", "a line that grows"},
+      {{"diff", "-d", "@one.dat", "0", "3"}, 0, "", "no line differs"},
+  };
+  for (const auto& c : kCases) {
+    const TCliResult result = Run(c.args);
+    EXPECT_EQ(result.Status, c.status) << c.why << ": " << result.Err;
+    EXPECT_EQ(result.Out, c.out) << c.why;
+    EXPECT_EQ(result.Err, "") << c.why;
+  }
+}
+
+// "-" names standard input for the commands that read a data file, a file or a pipe.
+TEST_F(FileCommandTest, StandardInputIsADataFile) {
+  WriteDataFile(At("list.dat"), {{"abc", "first"}, {"de", "second"}});
+  const std::string image = ReadFile(At("list.dat"));
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } kCases[] = {
+      {{"ls", "-"}, "0\t3\tfirst\n1\t2\tsecond\n"},
+      {{"cat", "-", "1"}, "de"},
+      {{"view", "-m", "dot", "-", "0"}, "abc"},
+      {{"export", "-", "0", "-"}, "abc"},
+      {{"find", "-c", "-", "d"}, "1\n"},
+  };
+  for (const auto& c : kCases) {
+    const TCliResult fromFile = Run(c.args, image);
+    EXPECT_EQ(fromFile.Status, 0) << c.args[0] << ": " << fromFile.Err;
+    EXPECT_EQ(fromFile.Out, c.out) << c.args[0];
+    const TCliResult piped = testing::RunCliPiped(Dir.Path(), c.args, image, 65536, {"LC_ALL=C"});
+    EXPECT_EQ(piped.Out, c.out) << c.args[0] << " from a pipe: " << piped.Err;
+  }
+  const TCliResult notAnImage = Run({"ls", "-"}, "no image");
+  EXPECT_EQ(notAnImage.Status, 1);
+  EXPECT_NE(notAnImage.Err.find("Cannot load data file standard input"), std::string::npos)
+      << notAnImage.Err;
 }
 
 // Wrong arguments and failing files: the status, the message, and every file as it was.
@@ -324,21 +433,24 @@ TEST_F(FileCommandTest, BadArgumentsAndFilesChangeNothing) {
       {{"ls", "@folder"}, 1, At("folder").string(), "a folder is no file"},
       {{"ls", "@bad.dat"}, 1, At("bad.dat").string(), "no image"},
       {{"cat", "@good.dat", "one"}, 2, "INDEX", "an index that is no number"},
-      {{"cat", "@good.dat", "2"}, 1, "2 is not within the valid range of 0..1", "past the end"},
-      {{"cat", "@good.dat", "-1"}, 1, "-1 is not within the valid range of 0..1",
+      {{"cat", "@good.dat", "2"}, 1, "good.dat has 2 blocks (0..1); 2 is past the end",
+       "past the end"},
+      {{"cat", "@good.dat", "-1"}, 1, "good.dat has 2 blocks (0..1); -1 is no index",
        "the image is no block"},
       {{"cat", "@missing.dat", "0"}, 1, At("missing.dat").string(), "a missing file"},
       {{"view", "@good.dat", "0"}, 2, "--mode", "no --mode"},
       {{"view", "--mode", "hex", "@good.dat", "0"}, 2, "hex", "an unknown --mode"},
       {{"view", "--mode", "text", "@good.dat", "x"}, 2, "INDEX", "an index that is no number"},
-      {{"view", "--mode", "dump", "@good.dat", "3"}, 1, "3 is not within the valid range of -1..2",
+      {{"view", "--mode", "dump", "@good.dat", "3"}, 1,
+       "good.dat has 2 blocks (0..1); a view takes -1 (the file image) to 2 (all data); 3 is "
+       "past the end",
        "past Count"},
-      {{"view", "--mode", "dump", "@good.dat", "-2"}, 1,
-       "-2 is not within the valid range of -1..2", "before the image"},
+      {{"view", "--mode", "dump", "@good.dat", "-2"}, 1, "-2 is no index", "before the image"},
       {{"add", "--at", "3", "@good.dat", "@input.bin"}, 1,
-       "3 is not within the valid range of 0..2", "--at past Count"},
-      {{"add", "--at", "-1", "@good.dat", "@input.bin"}, 1,
-       "-1 is not within the valid range of 0..2", "--at before the first block"},
+       "good.dat has 2 blocks (0..1); a new block goes at 0 to 2; 3 is past the end",
+       "--at past Count"},
+      {{"add", "--at", "-1", "@good.dat", "@input.bin"}, 1, "-1 is no index",
+       "--at before the first block"},
       {{"add", "--at", "end", "@good.dat", "@input.bin"}, 2, "--at", "--at that is no number"},
       {{"add", "--comment", "\xF0\x9F\x98\x80", "@good.dat", "@input.bin"}, 1, "U+1F600",
        "a comment the code page cannot hold"},
@@ -349,11 +461,21 @@ TEST_F(FileCommandTest, BadArgumentsAndFilesChangeNothing) {
        "a missing input creates no file"},
       {{"add", "@folder", "@input.bin"}, 1, At("folder").string(), "a folder as the data file"},
       {{"add", "@bad.dat", "@input.bin"}, 1, At("bad.dat").string(), "no image"},
-      {{"rm", "@good.dat", "2"}, 1, "2 is not within the valid range of 0..1", "past the end"},
+      {{"rm", "@good.dat", "2"}, 1, "good.dat has 2 blocks (0..1); 2 is past the end",
+       "past the end"},
       {{"rm", "@good.dat", "1x"}, 2, "INDEX", "an index that is no number"},
       {{"rm", "@missing.dat", "0"}, 1, At("missing.dat").string(), "rm creates no file"},
-      {{"export", "@good.dat", "2", "@out.bin"}, 1, "2 is not within the valid range of 0..1",
+      {{"export", "@good.dat", "2", "@out.bin"}, 1, "2 is past the end",
        "past the end: no file written"},
+      {{"ls", "@empty.dat"}, 1, "empty.dat", "a missing file"},
+      {{"comment", "@good.dat", "2", "x"}, 1, "good.dat has 2 blocks (0..1); 2 is past the end",
+       "comment past the end"},
+      {{"mv", "@good.dat", "0", "2"}, 1, "2 is past the end", "mv past the end"},
+      {{"mv", "@good.dat", "-1", "0"}, 1, "-1 is no index", "mv from before the first block"},
+      {{"diff", "@good.dat", "0", "5"}, 2, "5 is past the end", "diff: trouble is status 2"},
+      {{"diff", "@good.dat", "0", "@missing.dat", "0"}, 2, At("missing.dat").string(),
+       "diff: a missing second file"},
+      {{"import", "--chunk", "1Q", "@good.dat", "@input.bin"}, 2, "--chunk", "no multiplier"},
       {{"export", "@good.dat", "0", "@folder/no/out.bin"}, 1, At("folder/no/out.bin").string(),
        "an output that cannot be made"},
       {{"import", "@good.dat", "@input.bin"}, 2, "--chunk", "no --chunk"},

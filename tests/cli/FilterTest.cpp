@@ -73,9 +73,11 @@ TExpected UntextModel(const std::string& Text) {
   return {Untexted(Text), 0};
 }
 
-// The dump of the tool keeps counting its addresses past 4 GiB.
+// The dump of the tool keeps counting its addresses past 4 GiB, in one width from the
+// first line to the last where it knows the input's size (a file, not a pipe).
 std::string WideDump(const std::string& Bytes, uint64_t Address) {
-  TDumpWriter writer(Address, TDumpAddresses::Widen);
+  const int digits = Bytes.empty() ? 8 : TDumpWriter::AddressDigitsFor(Address + Bytes.size() - 1);
+  TDumpWriter writer(Address, TDumpAddresses::Widen, digits);
   std::string out;
   writer.Write(Bytes, out);
   writer.Finish(out);
@@ -781,7 +783,12 @@ TEST_F(FilterTest, BadArgumentsAndInputsFail) {
       {{"dump", "--address", "-2147483649", input}, 2, "-2147483649", "a negative address below 32 bits"},
       {{"dump", "--skip", "-1", input}, 2, "--skip", "a negative skip"},
       {{"dot", "-n", "ten", input}, 2, "--length", "a length that is no number"},
-      {{"dump", "-x", input}, 2, "unknown option -x", "an unknown short option"},
+      {{"dump", "-x", input}, 2, "unknown option \"-x\"", "an unknown short option"},
+      {{"dump", "-5", input}, 2, "unknown option \"-5\"", "a negative number is no file"},
+      {{"dump", "--skip", "1Q", input}, 2, "not \"1Q\"", "an unknown multiplier"},
+      {{"dump", "-n", "16E", input}, 2, "--length", "a multiplier past 2^63"},
+      {{"dump", "--bog\x1b[2J", input}, 2, "unknown option \"--bog\\x1B[2J\"",
+       "a control byte is quoted, not echoed"},
       {{"find", "--co", input, "x"}, 2, "option --co is ambiguous (--count, --comment)",
        "an abbreviation of two options"},
       {{"dump", "--addr", "0x10", "--skip=1", "-n2", "-", input}, 2, "too many arguments",

@@ -94,7 +94,7 @@ TEST_F(FindTest, BadPatternsAndFilesFail) {
       {{"find", At("list.dat").string()}, 2, "too few arguments"},
       {{"find", At("missing.dat").string(), "a"}, 1, At("missing.dat").string()},
       {{"find", At("damaged.dat").string(), "a"}, 1, "it is not a whole data file image"},
-      {{"find", "--bogus", At("list.dat").string(), "a"}, 2, "unknown option --bogus"},
+      {{"find", "--bogus", At("list.dat").string(), "a"}, 2, "unknown option \"--bogus\""},
   };
   for (const auto& c : kCases) {
     const TCliResult result = RunCli(Dir.Path(), c.args);

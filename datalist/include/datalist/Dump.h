@@ -14,6 +14,7 @@
 //     "00000000  61 62 63" + 41 blanks + "abc" + 14 blanks + "\r\n"
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -68,15 +69,22 @@ enum class TDumpAddresses { Wrap, Widen };
 // TDumpWriter writes the dump of a run whose first byte has the address StartAddress
 // (DataToDump()); a piece boundary may fall anywhere, even inside a character or a line.
 // With TDumpAddresses::Widen a line whose address passes 32 bits starts with the digits
-// above them: "100000000  41 ..." (the line is then longer than 78 bytes).
+// above them: "100000000  41 ..." (the line is then longer than 78 bytes). AddressDigits
+// (8 to 16) gives every line's address at least that many digits, so that a dump whose
+// last address is known keeps one width from its first line to its last.
 class TDumpWriter : public TRunConverter {
  public:
   explicit TDumpWriter(int32_t StartAddress)
       : TDumpWriter(static_cast<uint32_t>(StartAddress), TDumpAddresses::Wrap) {}
-  TDumpWriter(uint64_t StartAddress, TDumpAddresses Addresses)
+  TDumpWriter(uint64_t StartAddress, TDumpAddresses Addresses, int AddressDigits = 8)
       : LineAddress(StartAddress & ~uint64_t{15}),
         Column(static_cast<int>(StartAddress & 15)),
-        Widen(Addresses == TDumpAddresses::Widen) {}
+        Widen(Addresses == TDumpAddresses::Widen),
+        HighDigits(Widen && AddressDigits > 8 ? std::min(AddressDigits, 16) - 8 : 0) {}
+
+  // AddressDigitsFor() is the number of digits that the address LastAddress needs, 8 at
+  // least: the width that keeps a dump up to it in one column.
+  static int AddressDigitsFor(uint64_t LastAddress);
 
  protected:
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
@@ -88,6 +96,7 @@ class TDumpWriter : public TRunConverter {
   uint64_t LineAddress;  // the address of the line that the next byte goes into
   int Column;            // the next byte's column in that line, 0..15
   bool Widen;
+  int HighDigits;        // the least digits above the lowest 32 bits of an address
 };
 
 // TDumpReader reads the bytes of a dump back (DumpToData()); after the first line that it
