@@ -83,17 +83,39 @@ bool ReadPair(std::string_view Text, size_t At, std::string& Bytes, std::string&
   return true;
 }
 
+// ShowsByte() tells whether C is what xxd, hexdump -C and od -z show for Byte: a printable
+// ASCII byte itself, any other byte as "."; a byte from 0x80 on may also stand as itself,
+// as a locale of single-byte characters prints it.
+bool ShowsByte(uint8_t Byte, char C) {
+  if (Byte >= 0x20 && Byte < 0x7F) return static_cast<uint8_t>(C) == Byte;
+  return C == '.' || (Byte >= 0x80 && static_cast<uint8_t>(C) == Byte);
+}
+
+bool ColumnShows(std::string_view Column, std::string_view Bytes) {
+  for (size_t i = 0; i < Bytes.size(); ++i)
+    if (!ShowsByte(static_cast<uint8_t>(Bytes[i]), Column[i])) return false;
+  return true;
+}
+
 // TextColumnFits() checks what follows the hexadecimal area of a format that writes one
 // character per byte: nothing (the column cut off), or two blanks or more, then the Count
-// characters to the end of the line, between the two Marks where the format has them.
+// characters to the end of the line, between the two Marks where the format has them, each
+// showing its byte, so that digits in another order (xxd -e) are not taken for the bytes.
 bool TextColumnFits(std::string_view Rest, std::string& Bytes, std::string_view Marks,
                     std::string& Why) {
   if (AllBlank(Rest)) return true;
   const size_t Count = Bytes.size();
   const size_t text = Count + Marks.size();
   if (Rest.size() >= text + 2 && AllBlank(Rest.substr(0, Rest.size() - text))) {
-    const std::string_view column = Rest.substr(Rest.size() - text);
-    if (Marks.empty() || (column.front() == Marks[0] && column.back() == Marks[1])) return true;
+    std::string_view column = Rest.substr(Rest.size() - text);
+    if (Marks.empty() || (column.front() == Marks[0] && column.back() == Marks[1])) {
+      if (!Marks.empty()) column = column.substr(1, Count);
+      if (ColumnShows(column, Bytes)) return true;
+      Why = "the text " + Quoted(column) +
+            " does not show the bytes of the line (a dump of another layout, such as xxd -e?)";
+      Bytes.clear();
+      return false;
+    }
   }
   Why = "the text " + Quoted(Trimmed(Rest)) + " does not fit the " + std::to_string(Count) +
         (Count == 1 ? " byte" : " bytes") + " of the line (a dump of another layout?)";
@@ -318,8 +340,9 @@ bool ReadXxdLine(const char* t, char* Bytes, uint32_t& Address) {
     Bytes[2 * g] = static_cast<char>(a << 4 | b);
     Bytes[2 * g + 1] = static_cast<char>(c << 4 | d);
   }
-  // The text is one printable character per byte, so it holds no line break.
-  if (all < 0 || std::memchr(t + 51, '\n', 16) != nullptr || std::memchr(t + 51, '\r', 16) != nullptr)
+  // The text shows each byte (so it holds no line break): digits in another order are
+  // another layout.
+  if (all < 0 || !ColumnShows(std::string_view(t + 51, 16), std::string_view(Bytes, 16)))
     return false;
   Address = address;
   return true;

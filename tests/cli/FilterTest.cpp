@@ -634,6 +634,28 @@ TEST_F(FilterTest, UndumpReadsTheDumpsOfOtherTools) {
       ++tried;
     }
   }
+  // Other layouts of the same tools are refused at their first line, never misread: with
+  // xxd -e -g 2 each line looks like xxd's own, and only its text column tells.
+  const struct {
+    const char* command;
+    const char* format;
+  } kOtherLayouts[] = {
+      {"xxd -e", "xxd"}, {"xxd -e -g 2", "xxd"}, {"xxd -b", "xxd"}, {"xxd -e -g 2", "auto"},
+      {"hexdump", "hexdump"}, {"od -t x2", "od"}, {"od -A x -t x2z", "od-x"},
+  };
+  WriteFile(At("input.bin"), RandomBytes(100 << 10, 18));
+  for (const auto& other : kOtherLayouts) {
+    const std::string program = std::string(other.command).substr(0, std::string(other.command).find(' '));
+    if (std::system(("command -v " + program + " > /dev/null").c_str()) != 0) continue;
+    ASSERT_EQ(std::system(("cd '" + Dir.Path().string() + "' && " + other.command +
+                           " input.bin > dump.txt").c_str()),
+              0)
+        << other.command;
+    const TCliResult result = FromFile({"undump", "--from", other.format}, ReadFile(At("dump.txt")));
+    EXPECT_EQ(result.Status, 1) << other.command << " as " << other.format << ": " << result.Err;
+    EXPECT_EQ(result.Out, "") << other.command << " as " << other.format;
+    ++tried;
+  }
   if (tried == 0) GTEST_SKIP() << "none of xxd, hexdump, hd and od is installed";
 }
 

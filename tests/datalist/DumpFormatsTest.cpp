@@ -146,6 +146,14 @@ TEST(DumpFormats, OtherLayoutsAndLinesOutOfPlaceStopTheReading) {
        1, "does not fit the 20 bytes of the line"},  // xxd -b
       {TDumpFormat::Xxd, "00000000: 7f006948       7e                    Hi..~\n", "", 1,
        "does not fit the 4 bytes"},  // xxd -e
+      // The digits of each group in the other order, where the layout is xxd's own: the
+      // text column tells, on the usual line and on the last one.
+      {TDumpFormat::Xxd, "00000000: 4241 4443 4645 4847 4a49 4c4b 4e4d 504f  ABCDEFGHIJKLMNOP\n", "", 1,
+       "does not show the bytes of the line"},  // xxd -e -g 2
+      {TDumpFormat::Xxd, "00000000: 4241 4443  ABCD\n", "", 1, "does not show the bytes"},
+      {TDumpFormat::Hexdump, "00000000  41 42 43                                          |ACB|\n", "", 1,
+       "\"ACB\" does not show the bytes"},
+      {TDumpFormat::OdHex, "000000 41 00 7e  >A~.<\n", "", 1, "does not show the bytes"},
       {TDumpFormat::Hexdump, "0000000 6948 7f00 007e\n0000005\n", "", 1, "is no hexdump -C line"},
       {TDumpFormat::Od, "0000000 6948 7f00 007e\n", "", 1, "is no line of od -A o -t x1"},
       {TDumpFormat::Karometto, kHexdump, "", 1, "follows the hexadecimal digits"},
