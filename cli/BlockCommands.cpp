@@ -129,10 +129,12 @@ class TDifferences {
   int64_t Start = 0, Length = 0;
 };
 
-// TSideBySide writes the dump lines of the two blocks that differ, A's and B's on one line.
+// TSideBySide writes the dump lines of the two blocks that differ, A's and B's on one line,
+// in the locale's characters. A dump line holds its characters whole, so each is shown on
+// its own.
 class TSideBySide {
  public:
-  explicit TSideBySide(TOutput& Out) : Out(Out) {}
+  TSideBySide(TOutput& Out, TShownText& Shown) : Out(Out), Shown(Shown) {}
   void Add(int Side, const uint8_t* Data, size_t Size) {
     std::string text;
     Writers[Side].Write(Data, Size, text);
@@ -153,7 +155,7 @@ class TSideBySide {
       const std::string a = Take(0), b = Take(1);
       // The digits tell the bytes apart; the characters may differ by the line before.
       if (a.substr(0, kDigitsEnd) == b.substr(0, kDigitsEnd)) continue;
-      Out.Write(a + " | " + b + "\n");
+      Out.Write(Shown.Shown(a) + " | " + Shown.Shown(b) + "\n");
       Any = true;
     }
   }
@@ -172,6 +174,7 @@ class TSideBySide {
     return line;
   }
   TOutput& Out;
+  TShownText& Shown;
   TDumpWriter Writers[2] = {TDumpWriter(uint64_t{0}, TDumpAddresses::Widen),
                             TDumpWriter(uint64_t{0}, TDumpAddresses::Widen)};
   std::deque<std::string> Lines[2];
@@ -224,7 +227,8 @@ void RunDiff(const TArguments& Args, TOutput& Out) {
   }
   const bool dump = Args.Has("--dump");
   TDifferences ranges(Out);
-  TSideBySide lines(Out);
+  TShownText shown(Args);
+  TSideBySide lines(Out, shown);
   std::vector<uint8_t> pieces[2] = {std::vector<uint8_t>(kPieceSize), std::vector<uint8_t>(kPieceSize)};
   for (int64_t offset = 0;;) {
     size_t got[2];

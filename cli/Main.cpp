@@ -65,7 +65,8 @@ constexpr TOption kImportOptions[] = {
     kWaitOption};
 constexpr TOption kDiffOptions[] = {
     {"--dump", 'd', nullptr,
-     "write the dump lines that differ instead, A's and B's side by side"}};
+     "write the dump lines that differ instead, A's and B's side by side"},
+    kRaw, kUtf8};
 constexpr TOption kFindOptions[] = {
     {"--count", 'c', nullptr, "write the number of matches instead"},
     {"--first", 'f', nullptr, "stop at the first match"},

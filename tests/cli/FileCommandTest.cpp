@@ -358,7 +358,8 @@ TEST_F(FileCommandTest, DiffTellsWhereTwoBlocksDiffer) {
   std::string b = a;
   b[3] = 'A';
   b.replace(40, 3, "XYZ");
-  WriteDataFile(At("one.dat"), {{a, "a"}, {b, "b"}, {a + "tail", "longer"}, {a, "again"}});
+  WriteDataFile(At("one.dat"), {{a, "a"}, {b, "b"}, {a + "tail", "longer"}, {a, "again"},
+                                 {"a\x82\xA0", "a"}, {"a\x82\xA2", "i"}});
   WriteDataFile(At("two.dat"), {{b, "b elsewhere"}});
   const auto dumpLine = [](const std::string& Bytes, size_t Line) {
     return DataToDump(BlockOf(Bytes), 0).substr(Line * kDumpLineLength, kDumpLineLength - 2);
@@ -380,6 +381,9 @@ TEST_F(FileCommandTest, DiffTellsWhereTwoBlocksDiffer) {
       {{"diff", "-d", "@one.dat", "0", "2"}, 1,
        dumpLine(a, 5) + " | " + dumpLine(a + "tail", 5) + "\n", "a line that grows"},
       {{"diff", "-d", "@one.dat", "0", "3"}, 0, "", "no line differs"},
+      {{"diff", "-d", "--utf8", "@one.dat", "4", "5"}, 1,
+       CodePageToUtf8(dumpLine("a\x82\xA0", 0)) + " | " + CodePageToUtf8(dumpLine("a\x82\xA2", 0)) + "\n",
+       "the characters as the locale shows them"},
   };
   for (const auto& c : kCases) {
     const TCliResult result = Run(c.args);
