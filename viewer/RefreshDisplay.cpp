@@ -19,6 +19,7 @@
 #include "datalist/ByteClasses.h"
 #include "datalist/Notation.h"
 #include "infolist/InfoList.h"
+#include "platform/CodePageText.h"
 #include "platform/TemporaryFile.h"
 
 namespace karometto {
@@ -27,6 +28,31 @@ namespace {
 // Bytes enough for the characters the box shows: a character takes at most two bytes of
 // the code page, and a line break (CR LF) becomes one character.
 constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength) + 2;
+
+// A byte without a character of its own comes as a private character (kRawByteBase + the
+// byte), and DEL as itself; no font draws either one column wide. In the dump's text column
+// they show as the dot of the other bytes without a character, so that the column stays
+// straight. The dump's pairs of digits give the byte itself.
+void ShowRawBytesAsDots(QString& Text) {
+  qsizetype to = 0;
+  for (qsizetype from = 0; from < Text.size(); ++from) {
+    const QChar c = Text.at(from);
+    if (c == QChar(0x7F)) {
+      Text[to++] = QLatin1Char('.');
+      continue;
+    }
+    if (c.isHighSurrogate() && from + 1 < Text.size() && Text.at(from + 1).isLowSurrogate()) {
+      const char32_t code = QChar::surrogateToUcs4(c, Text.at(from + 1));
+      if (code >= kRawByteBase && code <= kRawByteBase + 0xFF) {
+        Text[to++] = QLatin1Char('.');
+        ++from;
+        continue;
+      }
+    }
+    Text[to++] = c;
+  }
+  Text.truncate(to);
+}
 
 }  // namespace
 
@@ -59,6 +85,7 @@ void TForm1::SetRichEditText(TViewMode Mode, const std::string& View, int64_t Da
   }
   // In bytes of the code page, each line break counted as CR LF.
   FDisplaySize = static_cast<int64_t>(FromQString(text).size()) + text.count(QLatin1Char('\n'));
+  if (dump) ShowRawBytesAsDots(text);
   if (cut) text += QLatin1Char('\n') + ViewCutText(text.size(), DataSize);
   RichEdit1->setPlainText(text);
 }

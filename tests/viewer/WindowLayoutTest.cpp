@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ios>
 #include <map>
 #include <random>
 #include <string>
@@ -237,12 +238,10 @@ TEST_F(WindowLayout, APictureLargerThanItsAreaIsScaledToFitAndShownAtFullSizeOnR
 TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
   std::string bytes;
   std::mt19937 random(7);
-  // Bytes of one column each (controls show as dots, half-width katakana as themselves),
-  // then double-byte characters that start at an odd byte, so that some cross a line end.
-  for (int i = 0; i < 512; ++i) {
-    const unsigned byte = random() % (0x80 + 0x3F);
-    bytes += static_cast<char>(byte < 0x80 ? byte : byte - 0x80 + 0xA1);
-  }
+  // Random bytes: controls and bytes without a character of their own show as dots,
+  // half-width katakana as themselves; then double-byte characters that start at an odd
+  // byte, so that some cross a line end.
+  for (int i = 0; i < 2048; ++i) bytes += static_cast<char>(random() & 0xFF);
   bytes += "x";
   for (int i = 0; i < 40; ++i) bytes += "\x82\xA0\x88\x9F";  // あ亜
   OpenWith({{bytes, "random"}});
@@ -255,7 +254,14 @@ TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
   int widest = 0;
   for (QTextBlock line = Form->RichEdit1->document()->begin(); line.isValid(); line = line.next()) {
     const int width = metrics.horizontalAdvance(line.text());
-    // As wide as the code page's bytes: every character is one column per byte.
+    // Every character is as many columns wide as it has bytes in the code page.
+    for (const QChar c : line.text()) {
+      // A byte without a character shows as a dot, never as a private character that no
+      // font draws one column wide.
+      ASSERT_FALSE(c.isSurrogate()) << line.text().toStdString();
+      EXPECT_EQ(metrics.horizontalAdvance(c), column * int(FromQString(QString(c)).size()))
+          << "U+" << std::hex << int(c.unicode()) << " in " << line.text().toStdString();
+    }
     EXPECT_EQ(width, column * int(FromQString(line.text()).size())) << line.text().toStdString();
     widest = std::max(widest, width);
   }
@@ -270,8 +276,9 @@ TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
 TEST_F(WindowLayout, CaptionsFitAndNothingIsCut) {
   OpenWith({{"a", "first"}});
   // The scale asked for is the one the window has.
-  if (const QByteArray scale = qgetenv("QT_SCALE_FACTOR"); !scale.isEmpty())
+  if (const QByteArray scale = qgetenv("QT_SCALE_FACTOR"); !scale.isEmpty()) {
     EXPECT_EQ(Form->devicePixelRatioF(), scale.toDouble());
+  }
   // Captions: Form1Test.CaptionsFitTheirControlsWithTheWindowFonts, which runs at each
   // scale too. Here: the fields are high enough for their text, and every control is in
   // the window, none over another.
