@@ -99,9 +99,13 @@ TOutput::~TOutput() {
 }
 
 void TOutput::Flush() {
-  std::string pending;
-  pending.swap(Pending);  // gone also when the write fails
-  WriteAll(STDOUT_FILENO, pending.data(), pending.size(), "standard output", "Cannot write");
+  // Emptied also when the write fails; the buffer keeps its room, as a new one would be
+  // grown, copied and faulted in again for every megabyte of output.
+  struct TEmptied {
+    std::string& Pending;
+    ~TEmptied() { Pending.clear(); }
+  } emptied{Pending};
+  WriteAll(STDOUT_FILENO, Pending.data(), Pending.size(), "standard output", "Cannot write");
   FlushSize = kFlushSize;
 }
 
