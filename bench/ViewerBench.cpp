@@ -1,11 +1,13 @@
 // The window on a data file whose one block is small or huge: how long the start takes,
-// how long a refresh takes at index -1, 0 and Count in each view mode, and the peak memory
-// of the process against the size of the data. Each size runs in a process of its own, so
+// how long a refresh takes at index -1, 0 and Count in each view mode, how long a comment
+// change takes (the first one reads the whole list for the undo history; a later one
+// does not) and its undo, and the peak memory of the process against the size of the data. Each size runs in a process of its own, so
 // that its peak is its own; the lines to compare are printed side by side, with the ratio
 // of the huge block's refresh to the small one's.
 //
 //   bench_viewer [SMALL_MIB [HUGE_MIB]]        (default 1 and 1024)
 #include <QApplication>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include <sys/resource.h>
@@ -17,12 +19,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Form1.h"
 #include "Inputs.h"
 #include "SilentDialogs.h"
+#include "UndoHistory.h"
 #include "UpDown.h"
 #include "infolist/InfoList.h"
 
@@ -47,6 +51,7 @@ struct TFigures {
   double PeakMiB = 0;
   double DataMiB = 0;
   std::vector<double> RefreshMs;
+  double FirstEditMs = 0, EditMs = 0, UndoMs = 0;
 };
 
 void MakeDataFile(const fs::path& File, size_t Bytes) {
@@ -87,6 +92,22 @@ TFigures Measure(const fs::path& File, int argc, char** argv) {
       figures.RefreshMs.push_back(runs[runs.size() / 2]);
     }
   }
+  // Comments changed at block 0 by Enter, then the last change undone.
+  form.UpDown1->SetPosition(0);
+  form.RefreshDisplay();
+  auto comment = [&](const char* Text) {
+    form.Edit2->setText(QString::fromLatin1(Text));
+    char enter = '\r';
+    const auto t = TClock::now();
+    form.Edit2KeyPress(enter);
+    return Seconds(TClock::now() - t) * 1000;
+  };
+  figures.FirstEditMs = comment("first");
+  figures.EditMs = comment("second");
+  const auto undo = TClock::now();
+  form.UndoEdit();
+  figures.UndoMs = Seconds(TClock::now() - undo) * 1000;
+  if (form.History().Position() != 1) throw std::runtime_error("the undo did not happen");
   figures.PeakMiB = static_cast<double>(PeakKiB() - before) / 1024;
   figures.DataMiB = static_cast<double>(fs::file_size(File)) / (1 << 20);
   return figures;
@@ -113,6 +134,7 @@ TFigures RunSize(size_t MiB, int argc, char** argv) {
     std::string line = std::to_string(f.Load) + " " + std::to_string(f.PeakMiB) + " " +
                        std::to_string(f.DataMiB);
     for (double ms : f.RefreshMs) line += " " + std::to_string(ms);
+    for (double ms : {f.FirstEditMs, f.EditMs, f.UndoMs}) line += " " + std::to_string(ms);
     line += "\n";
     if (write(pipeFds[1], line.data(), line.size()) < 0) _exit(3);
     _exit(0);
@@ -133,6 +155,9 @@ TFigures RunSize(size_t MiB, int argc, char** argv) {
   f.PeakMiB = std::strtod(at, &at);
   f.DataMiB = std::strtod(at, &at);
   for (int i = 0; i < 12; ++i) f.RefreshMs.push_back(std::strtod(at, &at));
+  f.FirstEditMs = std::strtod(at, &at);
+  f.EditMs = std::strtod(at, &at);
+  f.UndoMs = std::strtod(at, &at);
   return f;
 }
 
@@ -166,5 +191,11 @@ int main(int argc, char** argv) {
                 b.RefreshMs[i], ratio);
   }
   std::printf("largest ratio: %.2f\n", worst);
+  std::printf("%-17s %10s %10s %7s\n", "comment at 0", "small ms", "huge ms", "ratio");
+  const double edits[][2] = {{a.FirstEditMs, b.FirstEditMs}, {a.EditMs, b.EditMs}, {a.UndoMs, b.UndoMs}};
+  static const char* const kEdits[] = {"first change", "second change", "its undo"};
+  for (int i = 0; i < 3; ++i)
+    std::printf("%-17s %10.2f %10.2f %7.2f\n", kEdits[i], edits[i][0], edits[i][1],
+                edits[i][1] / std::max(edits[i][0], 1e-6));
   return 0;
 }

@@ -43,7 +43,8 @@ void TForm1::EndStep() {
   std::optional<TEditStep> step = std::move(FStep);
   FStep.reset();
   if (!step || step->Actions.empty()) return;
-  FStepNotKept = !FHistory->Record(std::move(*step));
+  // A step too big to keep starts the history after it; the question before it said so.
+  FHistory->Record(std::move(*step));
 }
 
 void TForm1::Recorded(TEditAction Action) {

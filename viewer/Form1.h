@@ -318,7 +318,6 @@ class TForm1 : public QWidget {
   std::unique_ptr<TUndoHistory> FHistory;
   std::optional<TEditStep> FStep;  // the step of the undo history being made
   bool FRecordEdits = true;        // false while the start applies what it recovered
-  bool FStepNotKept = false;       // the last step kept too much to be undone
   bool FHistoryProblemShown = false;
   TPictureFit* FPictureFit = nullptr;  // places the preview in ScrollBox1
   TFormLayout* FLayout = nullptr;      // places the controls as the window grows
