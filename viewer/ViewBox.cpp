@@ -1,0 +1,334 @@
+#include "ViewBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "QtText.h"
+
+namespace karometto {
+namespace {
+
+// The space left of the text, in pixels.
+constexpr int kMargin = 4;
+// The data bytes that the model reads on from the start at each idle turn: a few ms.
+constexpr int64_t kIndexStep = 4 << 20;
+
+// The text of a line of the view without its line break, and whether it had one.
+QString WithoutBreak(const std::string& Line, bool* Break) {
+  size_t end = Line.size();
+  if (end > 0 && Line[end - 1] == '\n') --end;
+  if (end > 0 && Line[end - 1] == '\r') --end;
+  if (Break) *Break = end != Line.size();
+  return ToQString(Line.substr(0, end));
+}
+
+}  // namespace
+
+TViewBox::TViewBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
+  setFocusPolicy(Qt::StrongFocus);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+  FIdle.setInterval(0);
+  connect(&FIdle, &QTimer::timeout, this, &TViewBox::IndexSome);
+}
+
+TViewBox::~TViewBox() = default;
+
+void TViewBox::SetModel(std::unique_ptr<TViewModel> Model) {
+  FIdle.stop();
+  FModel = std::move(Model);
+  FAnchor = FCursor = {};
+  FCacheFirst = -1;
+  FCache.clear();
+  FWidest = 0;
+  FNumbering = FModel ? FModel->Numbering() : 0;
+  verticalScrollBar()->setValue(0);
+  horizontalScrollBar()->setValue(0);
+  UpdateRange();
+  if (FModel && !FModel->LineCountExact()) FIdle.start();
+  viewport()->update();
+}
+
+int TViewBox::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
+
+int64_t TViewBox::TopLine() const { return verticalScrollBar()->value(); }
+
+int64_t TViewBox::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
+
+// The scroll bar counts lines (a view of more than INT_MAX lines, which only two
+// gigabytes of line breaks make, shows its first INT_MAX).
+void TViewBox::UpdateRange() {
+  const int64_t count = FModel ? FModel->LineCount() : 0;
+  const int64_t top = std::clamp<int64_t>(count - VisibleLines(), 0, INT_MAX);
+  verticalScrollBar()->setRange(0, static_cast<int>(top));
+  verticalScrollBar()->setPageStep(static_cast<int>(VisibleLines()));
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setRange(0, std::max(0, FWidest + 2 * kMargin - viewport()->width()));
+  horizontalScrollBar()->setPageStep(viewport()->width());
+  horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
+}
+
+// When exact numbers replace estimated ones, the lines in sight and the selection keep
+// their numbers of now.
+const std::vector<TViewBox::TShown>& TViewBox::Shown(int64_t First, int64_t Count) {
+  if (FCacheFirst != First || static_cast<int64_t>(FCache.size()) < Count) {
+    FCache.clear();
+    FCacheFirst = First;
+    const std::vector<std::string> lines = FModel->Lines(First, First + Count);
+    if (FModel->Numbering() != FNumbering) {
+      FAnchor.Line = FModel->Renumber(FAnchor.Line, FNumbering);
+      FCursor.Line = FModel->Renumber(FCursor.Line, FNumbering);
+      FNumbering = FModel->Numbering();
+    }
+    for (const std::string& line : lines) {
+      TShown shown;
+      shown.Text = WithoutBreak(line, &shown.Break);
+      FWidest = std::max(FWidest, fontMetrics().horizontalAdvance(shown.Text));
+      FCache.push_back(std::move(shown));
+    }
+  }
+  return FCache;
+}
+
+QString TViewBox::LineText(int64_t Line) {
+  if (!FModel) return {};
+  const std::vector<std::string> lines = FModel->Lines(Line, Line + 1);
+  return lines.empty() ? QString() : WithoutBreak(lines[0], nullptr);
+}
+
+void TViewBox::paintEvent(QPaintEvent*) {
+  QPainter painter(viewport());
+  if (!FModel) return;
+  const int64_t top = TopLine();
+  const int height = LineHeight();
+  const int64_t count = VisibleLines() + 1;
+  const uint64_t numbering = FModel->Numbering();
+  const std::vector<TShown> lines = Shown(top, count);
+  const int x0 = kMargin - horizontalScrollBar()->value();
+  const TBoxPlace from = std::min(FAnchor, FCursor), to = std::max(FAnchor, FCursor);
+  const QFontMetrics metrics = fontMetrics();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int64_t line = top + static_cast<int64_t>(i);
+    const int y = static_cast<int>(i) * height;
+    const QString& text = lines[i].Text;
+    if (from != to && line >= from.Line && line <= to.Line) {
+      const auto first = static_cast<qsizetype>(line == from.Line ? std::min<int64_t>(from.Char, text.size()) : 0);
+      const qsizetype last = line == to.Line ? std::min<qsizetype>(to.Char, text.size()) : text.size();
+      const int left = x0 + metrics.horizontalAdvance(text.left(first));
+      int right = x0 + metrics.horizontalAdvance(text.left(last));
+      if (line != to.Line) right += metrics.averageCharWidth();  // the line break
+      painter.fillRect(QRect(left, y, right - left, height), palette().highlight());
+    }
+    painter.drawText(x0, y + metrics.ascent(), text);
+  }
+  if (FModel->Numbering() != numbering || verticalScrollBar()->maximum() + VisibleLines() != FModel->LineCount())
+    QTimer::singleShot(0, this, [this] { UpdateRange(); });
+}
+
+void TViewBox::resizeEvent(QResizeEvent* Event) {
+  QAbstractScrollArea::resizeEvent(Event);
+  UpdateRange();
+}
+
+void TViewBox::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TViewBox::ScrollToLine(int64_t Line) {
+  verticalScrollBar()->setValue(static_cast<int>(std::clamp<int64_t>(Line, 0, verticalScrollBar()->maximum())));
+  viewport()->update();
+}
+
+// The count may firm up as the end is read: ask again until it stays.
+void TViewBox::ScrollToEnd() {
+  if (!FModel) return;
+  for (int ask = 0; ask < 4; ++ask) {
+    const int64_t count = FModel->LineCount();
+    FModel->Lines(count - VisibleLines(), count);
+    if (FModel->LineCount() == count) break;
+  }
+  UpdateRange();
+  ScrollToLine(verticalScrollBar()->maximum());
+}
+
+void TViewBox::EnsureVisible(int64_t Line) {
+  if (Line < TopLine()) {
+    ScrollToLine(Line);
+  } else if (Line >= TopLine() + VisibleLines()) {
+    ScrollToLine(Line - VisibleLines() + 1);
+  }
+}
+
+TBoxPlace TViewBox::ToBox(const TViewPlace& Place) {
+  const std::vector<std::string> lines = FModel->Lines(Place.Line, Place.Line + 1);
+  if (lines.empty()) return {Place.Line, 0};
+  const auto column = static_cast<size_t>(std::clamp<int64_t>(Place.Column, 0, lines[0].size()));
+  return {Place.Line, WithoutBreak(lines[0].substr(0, column), nullptr).size()};
+}
+
+void TViewBox::Select(TBoxPlace From, TBoxPlace To) {
+  FAnchor = From;
+  FCursor = To;
+  UpdateRange();
+  EnsureVisible(From.Line);
+  viewport()->update();
+}
+
+void TViewBox::SelectData(int64_t Offset, int64_t Length) {
+  if (!FModel) return;
+  const TViewPlace from = FModel->Locate(Offset);
+  const uint64_t numbering = FModel->Numbering();
+  const TViewPlace to = FModel->Locate(Offset + Length);
+  TBoxPlace first = ToBox({FModel->Renumber(from.Line, numbering), from.Column});
+  Select(first, ToBox(to));
+}
+
+QString TViewBox::SelectedText() {
+  if (!FModel || !HasSelection()) return {};
+  const TBoxPlace from = std::min(FAnchor, FCursor), to = std::max(FAnchor, FCursor);
+  QString text;
+  int64_t line = from.Line;
+  for (const std::string& raw : FModel->Lines(from.Line, to.Line + 1)) {
+    bool lineBreak = false;
+    QString shown = WithoutBreak(raw, &lineBreak);
+    if (line == to.Line) shown.truncate(static_cast<qsizetype>(std::min<int64_t>(to.Char, shown.size())));
+    if (line == from.Line) shown.remove(0, static_cast<qsizetype>(std::min<int64_t>(from.Char, shown.size())));
+    text += shown;
+    if (line != to.Line && lineBreak) text += QLatin1Char('\n');
+    ++line;
+  }
+  return text;
+}
+
+void TViewBox::Copy() {
+  if (HasSelection()) QApplication::clipboard()->setText(SelectedText());
+}
+
+TBoxPlace TViewBox::PlaceAt(const QPoint& Point) {
+  if (!FModel) return {};
+  const int64_t line = std::max<int64_t>(0, TopLine() + Point.y() / LineHeight());
+  const QString text = LineText(line);
+  const int x = Point.x() - kMargin + horizontalScrollBar()->value();
+  const QFontMetrics metrics = fontMetrics();
+  qsizetype at = 0;
+  while (at < text.size()) {
+    const qsizetype next = at + (text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
+    const int middle = (metrics.horizontalAdvance(text.left(at)) + metrics.horizontalAdvance(text.left(next))) / 2;
+    if (x < middle) break;
+    at = next;
+  }
+  return {line, at};
+}
+
+void TViewBox::MoveCursor(TBoxPlace To, bool Extend) {
+  To.Line = std::clamp<int64_t>(To.Line, 0, std::max<int64_t>(0, FModel->LineCount() - 1));
+  FCursor = To;
+  if (!Extend) FAnchor = To;
+  EnsureVisible(To.Line);
+  viewport()->update();
+}
+
+void TViewBox::mousePressEvent(QMouseEvent* Event) {
+  if (Event->button() != Qt::LeftButton || !FModel) return QAbstractScrollArea::mousePressEvent(Event);
+  MoveCursor(PlaceAt(Event->position().toPoint()), Event->modifiers() & Qt::ShiftModifier);
+}
+
+void TViewBox::mouseMoveEvent(QMouseEvent* Event) {
+  if (!(Event->buttons() & Qt::LeftButton) || !FModel) return QAbstractScrollArea::mouseMoveEvent(Event);
+  MoveCursor(PlaceAt(Event->position().toPoint()), true);
+}
+
+// The keys that the box takes before the window's shortcuts do: copying a selection,
+// and moving through the view.
+bool TViewBox::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(Event);
+    if ((key == QKeySequence::Copy && HasSelection()) || key == QKeySequence::SelectAll ||
+        key == QKeySequence::MoveToStartOfDocument || key == QKeySequence::MoveToEndOfDocument) {
+      Event->accept();
+      return true;
+    }
+  }
+  return QAbstractScrollArea::event(Event);
+}
+
+void TViewBox::keyPressEvent(QKeyEvent* Event) {
+  if (!FModel) return QAbstractScrollArea::keyPressEvent(Event);
+  const bool extend = Event->modifiers() & Qt::ShiftModifier;
+  const bool control = Event->modifiers() & Qt::ControlModifier;
+  if (Event == QKeySequence::Copy) return Copy();
+  if (Event == QKeySequence::SelectAll) {
+    ScrollToEnd();
+    const int64_t last = std::max<int64_t>(0, FModel->LineCount() - 1);
+    FAnchor = {0, 0};
+    FCursor = {last, LineText(last).size()};
+    viewport()->update();
+    return;
+  }
+  TBoxPlace to = FCursor;
+  switch (Event->key()) {
+    case Qt::Key_Home:
+      if (control) {
+        ScrollToLine(0);
+        to = {0, 0};
+      } else {
+        to.Char = 0;
+      }
+      break;
+    case Qt::Key_End:
+      if (control) {
+        ScrollToEnd();
+        to.Line = std::max<int64_t>(0, FModel->LineCount() - 1);
+      }
+      to.Char = LineText(to.Line).size();
+      break;
+    case Qt::Key_Up: --to.Line; break;
+    case Qt::Key_Down: ++to.Line; break;
+    case Qt::Key_PageUp:
+      to.Line -= VisibleLines();
+      ScrollToLine(TopLine() - VisibleLines());
+      break;
+    case Qt::Key_PageDown:
+      to.Line += VisibleLines();
+      ScrollToLine(TopLine() + VisibleLines());
+      break;
+    case Qt::Key_Left:
+      if (to.Char > 0) --to.Char;
+      break;
+    case Qt::Key_Right: ++to.Char; break;
+    default: return QAbstractScrollArea::keyPressEvent(Event);
+  }
+  to.Char = std::clamp<int64_t>(to.Char, 0, LineText(std::max<int64_t>(0, to.Line)).size());
+  MoveCursor(to, extend);
+}
+
+// Idle time: the model reads on from the start, and the box keeps its top line when the
+// line numbers become exact.
+void TViewBox::IndexSome() {
+  if (!FModel) return FIdle.stop();
+  const uint64_t was = FNumbering;
+  const int64_t top = TopLine();
+  const bool exact = FModel->IndexSome(kIndexStep);
+  if (FModel->Numbering() != was) {
+    FAnchor.Line = FModel->Renumber(FAnchor.Line, was);
+    FCursor.Line = FModel->Renumber(FCursor.Line, was);
+    FNumbering = FModel->Numbering();
+    FCacheFirst = -1;
+    UpdateRange();
+    ScrollToLine(FModel->Renumber(top, was));
+  } else {
+    UpdateRange();
+  }
+  if (exact) FIdle.stop();
+}
+
+}  // namespace karometto

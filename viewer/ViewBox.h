@@ -1,0 +1,94 @@
+// ViewBox.h: a read-only box that shows the whole view of an index through a TViewModel,
+// making only the lines in sight as the user scrolls.
+//
+// The box paints the lines of the model in a fixed-pitch font, one line of the view to a
+// line of the box (scrolled sideways where it is wider). The scroll bar counts lines: a
+// drag, Ctrl+Home and Ctrl+End reach any place at once, and while the box is idle the
+// model reads on from the start so that the count firms up (the top line stays where it
+// is when the numbers change). A selection is made with the mouse (Shift+click extends it)
+// or with Shift and the arrow and page keys, Ctrl+A selects all, and Ctrl+C copies it;
+// Tab moves on to the next control.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "infolist/ViewModel.h"
+
+namespace karometto {
+
+// A place in the box: a line of the view and a character of its text (UTF-16 units).
+struct TBoxPlace {
+  int64_t Line = 0;
+  int64_t Char = 0;
+  auto operator<=>(const TBoxPlace&) const = default;
+};
+
+class TViewBox : public QAbstractScrollArea {
+  Q_OBJECT
+ public:
+  explicit TViewBox(QWidget* Parent = nullptr);
+  ~TViewBox() override;
+
+  // SetModel() shows Model's view from its top (nothing for none); the box owns it.
+  void SetModel(std::unique_ptr<TViewModel> Model);
+  TViewModel* Model() const { return FModel.get(); }
+
+  // The line at the top of the box, and the lines that fit in it.
+  int64_t TopLine() const;
+  int64_t VisibleLines() const;
+  void ScrollToLine(int64_t Line);
+  // ScrollToEnd() shows the view's last lines (Ctrl+End).
+  void ScrollToEnd();
+
+  // Select() selects From..To and scrolls it into sight; SelectData() the text of the
+  // data bytes [Offset, Offset + Length) (what find selects).
+  void Select(TBoxPlace From, TBoxPlace To);
+  void SelectData(int64_t Offset, int64_t Length);
+  bool HasSelection() const { return FAnchor != FCursor; }
+  // SelectedText() is the selection, each line break as "\n".
+  QString SelectedText();
+  void Copy();
+
+  // The text of line Line as the box shows it, without its line break.
+  QString LineText(int64_t Line);
+
+ protected:
+  void paintEvent(QPaintEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void scrollContentsBy(int Dx, int Dy) override;
+  void keyPressEvent(QKeyEvent* Event) override;
+  void mousePressEvent(QMouseEvent* Event) override;
+  void mouseMoveEvent(QMouseEvent* Event) override;
+  bool event(QEvent* Event) override;
+
+ private:
+  struct TShown {
+    QString Text;
+    bool Break = false;  // the line ends with a line break
+  };
+  // The lines First..First+Count-1 as shown, from a small cache of the screen in sight.
+  const std::vector<TShown>& Shown(int64_t First, int64_t Count);
+  TBoxPlace PlaceAt(const QPoint& Point);
+  TBoxPlace ToBox(const TViewPlace& Place);
+  void MoveCursor(TBoxPlace To, bool Extend);
+  void EnsureVisible(int64_t Line);
+  void UpdateRange();
+  void IndexSome();
+  int LineHeight() const;
+
+  std::unique_ptr<TViewModel> FModel;
+  TBoxPlace FAnchor, FCursor;
+  uint64_t FNumbering = 0;
+  int64_t FCacheFirst = -1;
+  std::vector<TShown> FCache;
+  int FWidest = 0;
+  QTimer FIdle;
+};
+
+}  // namespace karometto
