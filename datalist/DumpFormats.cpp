@@ -83,18 +83,24 @@ bool ReadPair(std::string_view Text, size_t At, std::string& Bytes, std::string&
   return true;
 }
 
-// ShowsByte() tells whether C is what xxd, hexdump -C and od -z show for Byte: a printable
-// ASCII byte itself, any other byte as "."; a byte from 0x80 on may also stand as itself,
-// as a locale of single-byte characters prints it.
-bool ShowsByte(uint8_t Byte, char C) {
-  if (Byte >= 0x20 && Byte < 0x7F) return static_cast<uint8_t>(C) == Byte;
-  return C == '.' || (Byte >= 0x80 && static_cast<uint8_t>(C) == Byte);
-}
+// ColumnShows() tells whether each character of Column is what xxd, hexdump -C and od -z
+// show for its byte: a printable ASCII byte itself, any other byte "."; a byte from 0x80
+// on may also stand as itself, as a locale of single-byte characters prints it. Without
+// branches: on binary bytes they would be guessed wrong half the time.
+constexpr auto kShownAs = [] {
+  std::array<uint8_t, 256> shown{};
+  for (int b = 0; b < 256; ++b) shown[b] = static_cast<uint8_t>(b >= 0x20 && b < 0x7F ? b : '.');
+  return shown;
+}();
 
 bool ColumnShows(std::string_view Column, std::string_view Bytes) {
-  for (size_t i = 0; i < Bytes.size(); ++i)
-    if (!ShowsByte(static_cast<uint8_t>(Bytes[i]), Column[i])) return false;
-  return true;
+  bool all = true;
+  for (size_t i = 0; i < Bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(Bytes[i]);
+    const auto c = static_cast<uint8_t>(Column[i]);
+    all &= (c == kShownAs[byte]) | ((c == byte) & (byte >= 0x80));
+  }
+  return all;
 }
 
 // TextColumnFits() checks what follows the hexadecimal area of a format that writes one
