@@ -38,7 +38,8 @@ void WriteListImage(TStream& Stream, const char* Name, const TBlockStore& Store)
   Stream.WriteBuffer(Store.Data(), Store.Size());
 }
 
-bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into) {
+bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into,
+                        int64_t ReservePerBlock) {
   int64_t left = Stream.Size() - Stream.Position();
   uint8_t header[kListHeaderSize];
   Stream.ReadBuffer(header, kNameFieldSize);
@@ -48,15 +49,26 @@ bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TLis
   const int32_t count = GetInt32LE(header + kNameFieldSize);
   const int32_t size = GetInt32LE(header + kNameFieldSize + 4);
   const int64_t tableBytes = 4 * (int64_t{count} + 1);
-  if (count < 0 || size < 0 || left < tableBytes + size + Reserve) return false;
+  if (count < 0 || size < 0 || left < tableBytes + size + Reserve + ReservePerBlock * count) return false;
 
+  // The last entry first: a table that cannot end at the size is refused before it is
+  // allocated (a huge count in a file of zeros, say), the stream where a full read leaves it.
+  const int64_t table = Stream.Position();
+  uint8_t last[4];
+  Stream.Seek(tableBytes - 4, TSeekOrigin::Current);
+  Stream.ReadBuffer(last, 4);
+  if (GetInt32LE(last) != size) return false;
+  const int64_t end = Stream.Position();
+  Stream.SetPosition(table);
   std::unique_ptr<int32_t, TFree> offsets(static_cast<int32_t*>(std::malloc(tableBytes)));
   if (!offsets) throw std::bad_alloc();
-  Stream.ReadBuffer(offsets.get(), tableBytes);
-  const int32_t* table = offsets.get();
-  if (table[0] != 0 || table[count] != size) return false;
+  Stream.ReadBuffer(offsets.get(), tableBytes - 4);
+  std::memcpy(offsets.get() + count, last, 4);
+  Stream.SetPosition(end);
+  const int32_t* entries = offsets.get();
+  if (entries[0] != 0 || entries[count] != size) return false;
   for (int32_t i = 1; i <= count; ++i)
-    if (table[i] < table[i - 1]) return false;
+    if (entries[i] < entries[i - 1]) return false;
   Into.FCount = count;
   Into.FSize = size;
   Into.FOffsets.reset(offsets.release());

@@ -65,7 +65,7 @@ class TListImageTable {
   int32_t* Release() { return FOffsets.release(); }
 
  private:
-  friend bool ReadListImageTable(TStream&, const char*, int64_t, TListImageTable&);
+  friend bool ReadListImageTable(TStream&, const char*, int64_t, TListImageTable&, int64_t);
   struct TFree {
     void operator()(void* p) const { std::free(p); }
   };
@@ -77,9 +77,12 @@ class TListImageTable {
 // ReadListImageTable() reads the name, count, size and offset table of an image named Name
 // at the stream's position into Into and returns true, leaving the stream at the image's
 // first data byte; the data is neither read nor checked. It refuses an image as
-// ReadListImage() does (returning false, Into unchanged, the stream as far on as there).
-// Raises EReadError when a read falls short.
-bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into);
+// ReadListImage() does (returning false, Into unchanged, the stream as far on as there);
+// ReservePerBlock more bytes must remain behind the image for each block (the offset entry
+// of a comment that an info list's image holds for each). Raises EReadError when a read
+// falls short.
+bool ReadListImageTable(TStream& Stream, const char* Name, int64_t Reserve, TListImageTable& Into,
+                        int64_t ReservePerBlock = 0);
 
 // ReadListImage() reads an image named Name at the stream's position into Into and
 // returns true, or refuses it and returns false with Into unchanged. It refuses a wrong

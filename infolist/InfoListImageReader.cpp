@@ -32,7 +32,8 @@ bool TInfoListImageReader::Read(TStream& From) {
   const int64_t start = From.Position();
   if (From.Size() - start < kSmallestInfoListImage) return false;
   TListImageTable blocks;
-  if (!ReadListImageTable(From, kInfoListName, kSmallestListImage, blocks)) return false;
+  // A whole image holds a comment, and so an offset entry, for each block.
+  if (!ReadListImageTable(From, kInfoListName, kSmallestListImage, blocks, 4)) return false;
   // The data is not read: only what follows it, the comment list, must be checked.
   From.Seek(blocks.Size(), TSeekOrigin::Current);
   TBlockStore comments;

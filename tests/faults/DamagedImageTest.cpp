@@ -2,14 +2,22 @@
 // past the buffer, and the stream as far on as the loader promises.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "datalist/DataList.h"
 #include "infolist/InfoList.h"
+#include "infolist/InfoListImageReader.h"
+#include "platform/FileStream.h"
 #include "platform/MemoryStream.h"
+#include "support/TempDir.h"
 
 namespace karometto {
 namespace {
@@ -150,6 +158,45 @@ TEST_F(DamagedImage, IsWholeImageTellsDamagedFromWhole) {
   std::string badName = Image;
   badName[0] = 'X';
   EXPECT_FALSE(whole(badName));
+}
+
+// A sparse file of 2 GiB and 64 KiB whose header claims 0x1FFFFFFE blocks: every reader refuses it
+// without taking memory for the table it claims (measured as the peak of a child process
+// that reads it the three ways the programs do).
+TEST(DamagedImageFile, AHugeCountInASparseFileIsRefusedBeforeAnythingIsAllocated) {
+  testing::TTempDir dir;
+  const auto file = dir / "sparse.dat";
+  {
+    std::string header("TInfoList\0", 10);
+    header += std::string("\xFE\xFF\xFF\x1F", 4) + std::string("\x01\0\0\0", 4);
+    testing::WriteFile(file, header);
+    std::filesystem::resize_file(file, (int64_t{2} << 30) + (64 << 10));
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rusage before {};
+    getrusage(RUSAGE_SELF, &before);
+    bool refused = true;
+    {
+      TFileStream stream(file, TFileMode::OpenRead);
+      refused = !TInfoList::IsWholeImage(&stream);
+      TInfoListImageReader reader;
+      refused = refused && !reader.Read(stream);
+      stream.SetPosition(0);
+      TInfoList list;
+      list.LoadFromStream(&stream);
+      refused = refused && list.Count() == 0;
+    }
+    rusage after {};
+    getrusage(RUSAGE_SELF, &after);
+    // ru_maxrss is in KiB.
+    _exit(!refused ? 1 : after.ru_maxrss - before.ru_maxrss > (256 << 10) ? 2 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: taken as an image, 2: more than 256 MiB taken";
 }
 
 }  // namespace
