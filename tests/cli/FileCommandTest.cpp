@@ -2,9 +2,12 @@
 // status, the file afterwards (read back with TInfoList), and files left alone on errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -704,6 +707,90 @@ TEST_F(FileCommandTest, AddTakesTheDataFileItselfAsInput) {
   const std::string before = ReadFile(At("list.dat"));
   EXPECT_EQ(Run({"add", "@list.dat", "@list.dat"}).Out, "2\n");
   EXPECT_EQ(Run({"cat", "@list.dat", "2"}).Out, before);
+}
+
+// A journal that a window left damaged: readers show what can be applied and say what
+// could not; the first edit keeps the journal whole under another name and says where.
+TEST_F(FileCommandTest, ADamagedJournalIsReportedAndKept) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  {
+    TInfoList list;
+    TDataFile window(list, At("list.dat"));
+    window.Open(TDataFileAccess::Edit);
+    window.Insert(0, "first", "");
+    window.Insert(0, "second", "");
+    window.Insert(0, "third", "");
+  }  // killed
+  std::string journal = ReadFile(At("list.dat.journal"));
+  // The header is 49 bytes, an insert record 13 bytes and its body: 8 and the block.
+  journal[49 + (13 + 8 + 5) + 9 + 8 + 2] ^= 0x10;  // a byte of "second"
+  WriteFile(At("list.dat.journal"), journal);
+
+  const std::string name = "\"" + At("list.dat").string() + "\"";
+  const std::string journalName = "\"" + At("list.dat.journal").string() + "\"";
+  const TCliResult ls = Run({"ls", "--raw", "@list.dat"});
+  EXPECT_EQ(ls.Status, 0) << ls.Err;
+  EXPECT_EQ(ls.Out, "0\t5\t\n1\t3\tone\n2\t0\ttwo\n");
+  EXPECT_EQ(ls.Err, "karometto-cli: " + name + ": 1 edit that a program left unsaved in " + journalName +
+                        " is shown with it\n"
+                        "karometto-cli: " + name + ": its journal " + journalName +
+                        " holds 2 edits that could not be applied (a record in the middle is damaged); "
+                        "it is left as it is\n");
+  EXPECT_EQ(ReadFile(At("list.dat.journal")), journal);
+
+  const TCliResult add = Run({"add", "-c", "mine", "@list.dat"}, "added");
+  EXPECT_EQ(add.Status, 0) << add.Err;
+  EXPECT_NE(add.Err.find("it was kept as \"" + At("list.dat.journal.bak").string() + "\""), std::string::npos)
+      << add.Err;
+  EXPECT_EQ(ReadFile(At("list.dat.journal.bak")), journal);
+  EXPECT_EQ(ReadDataFile(At("list.dat")), (TEntries{{"first", ""}, {"abc", "one"}, {"", "two"}, {"added", "mine"}}));
+}
+
+// Standard output by name, a pipe behind it, and a FIFO are written in place, never
+// replaced by a file.
+TEST_F(FileCommandTest, ExportWritesSpecialTargetsInPlace) {
+  WriteDataFile(At("list.dat"), kTwoBlocks);
+  EXPECT_EQ(Run({"export", "@list.dat", "0", "/dev/stdout"}).Out, "abc");
+  const std::string piped = At("piped").string();
+  const std::string command = "'" + std::string(KAROMETTO_CLI_PATH) + "' export '" + At("list.dat").string() +
+                              "' 0 /dev/stdout | cat > '" + piped + "'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(At("piped")), "abc");
+  ASSERT_EQ(::mkfifo(At("fifo").c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = ReadFile(At("fifo")); });
+  const TCliResult result = Run({"export", "@list.dat", "0", "@fifo"});
+  reader.join();
+  EXPECT_EQ(result.Status, 0) << result.Err;
+  EXPECT_EQ(got, "abc");
+  EXPECT_TRUE(std::filesystem::is_fifo(At("fifo")));
+}
+
+// Writers at once, half of them through a link to the file: each waits for the others,
+// and every block that an add reported is in the file.
+TEST_F(FileCommandTest, WritersThroughTwoNamesWaitForEachOtherAndLoseNothing) {
+  WriteDataFile(At("list.dat"), {});
+  std::filesystem::create_symlink("list.dat", At("link.dat"));
+  constexpr int kWriters = 8;
+  std::vector<pid_t> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    writers.push_back(testing::cli_run::Start({"add", "-c", std::to_string(i), At(i % 2 ? "link.dat" : "list.dat").string()},
+                                     &actions, nullptr));
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  for (const pid_t writer : writers) {
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(ReadDataFile(At("list.dat")).size(), static_cast<size_t>(kWriters));
+  EXPECT_TRUE(std::filesystem::is_symlink(At("link.dat")));
+  EXPECT_FALSE(std::filesystem::exists(At("link.dat.journal")));
 }
 
 }  // namespace

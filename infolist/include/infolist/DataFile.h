@@ -266,6 +266,31 @@ class TDataFile {
   std::optional<TFoldReport> FFoldReport;
 };
 
+// TEditGroup is a group of edits for as long as it lives: it begins one, and ends it when
+// Commit() is called, or cancels it when it goes without (an edit of the group raised).
+//   TEditGroup group(File);
+//   File.SetAllowOverlapping(true);
+//   File.InsertData(2, Block, Comment);
+//   group.Commit();
+class TEditGroup {
+ public:
+  explicit TEditGroup(TDataFile& File) : File(File) { File.BeginGroup(); }
+  ~TEditGroup() {
+    if (!Done) File.CancelGroup();
+  }
+  TEditGroup(const TEditGroup&) = delete;
+  TEditGroup& operator=(const TEditGroup&) = delete;
+  // Commit() ends the group (TDataFile::EndGroup()).
+  void Commit() {
+    Done = true;
+    File.EndGroup();
+  }
+
+ private:
+  TDataFile& File;
+  bool Done = false;
+};
+
 // TDataFileLock is the lock of a data file for a program that rewrites the file by other
 // means than a TDataFile (karometto-cli edits a big file piece by piece, without loading
 // it): while it lives, a window opens the file for reading only. Taking it first applies
