@@ -133,4 +133,20 @@ struct TEventCount {
   }
 };
 
+// JournalFuzzFile() is the image of the data file beside the journals of the journal target:
+// three blocks, one of them empty.
+inline std::string JournalFuzzFile() {
+  TBlockStore blocks, comments;
+  const std::string bytes[] = {"first", "", "third block"};
+  const std::string notes[] = {"one", "empty", ""};
+  for (int i = 0; i < 3; ++i) {
+    blocks.Insert(i, reinterpret_cast<const uint8_t*>(bytes[i].data()), static_cast<int32_t>(bytes[i].size()));
+    comments.Insert(i, reinterpret_cast<const uint8_t*>(notes[i].data()), static_cast<int32_t>(notes[i].size()));
+  }
+  TMemoryStream image;
+  WriteListImage(image, kInfoListName, blocks);
+  WriteListImage(image, kDataListName, comments);
+  return std::string(Contents(image));
+}
+
 }  // namespace karometto::fuzz

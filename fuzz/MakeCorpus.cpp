@@ -4,19 +4,24 @@
 // TestPictures).
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "datalist/DataList.h"
 #include "datalist/Dump.h"
 #include "datalist/ListImageFormat.h"
 #include "datalist/Notation.h"
+#include "infolist/DataFile.h"
 #include "infolist/InfoList.h"
 #include "platform/MemoryStream.h"
+#include "platform/TemporaryFile.h"
 
 #ifdef KAROMETTO_CORPUS_PICTURES
 #include <QBuffer>
@@ -186,6 +191,40 @@ void Pictures(const fs::path& Root) {
 
 }  // namespace
 
+// Journals of real sessions beside the journal target's data file, as killed programs leave
+// them (mode 0: the bytes as they are), and writer scripts (mode 1).
+void Journals(TCorpus Corpus) {
+  std::string pattern = (TemporaryFolder() / "karometto-corpus-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temporary folder");
+  const fs::path folder = pattern;
+  const fs::path file = folder / "Ormel.dat";
+  const fs::path journal = folder / "Ormel.dat.journal";
+  const auto session = [&](int Edits, bool Group) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << karometto::fuzz::JournalFuzzFile();
+    TInfoList list;
+    std::string left;
+    {
+      TDataFile data(list, file);
+      data.Open(TDataFileAccess::Edit);
+      if (Group) data.BeginGroup();
+      for (int i = 0; i < Edits; ++i) data.Insert(i % 3, "edit " + std::to_string(i), "c");
+      data.Delete(0);
+      data.SetComment(0, "changed");
+      data.SetAllowOverlapping(false);
+      if (Group) data.EndGroup();
+      std::ifstream in(journal, std::ios::binary);
+      left.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(journal);
+    Corpus.Add(std::string(1, '\0') + left);
+  };
+  session(2, false);
+  session(5, true);
+  fs::remove_all(folder);
+  Corpus.Add("\x01\x01" + std::string("\x00\x00\x00\x05abcde\x01x", 13));
+  Corpus.Add("\x01\x01" + std::string("\x00\x01\x06\x00\x02\x00\x00\x03\x07", 9));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -202,6 +241,7 @@ int main(int argc, char** argv) {
     Notations({root, "pieces", "notation-"});
     Dumps({root, "pieces", "dump-"});
     ListEdits({root, "list_round_trip"});
+    Journals({root, "journal"});
 #ifdef KAROMETTO_CORPUS_PICTURES
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication application(argc, argv);

@@ -22,10 +22,12 @@ base=(
   xvfb xauth                                  # a display for machines without one
   desktop-file-utils                          # the install test validates the desktop entry
   help2man                                    # the manual page of karometto-cli
+  strace                                      # the power-cut test stops programs at a call
 )
 bench=(
   libbenchmark-dev                            # Google Benchmark
   xxd bsdextrautils bc time                   # compared with (xxd, hexdump), figures, peaks
+  strace                                      # bytes that a close writes (journal.sh)
 )
 fuzz=(
   clang libclang-rt-14-dev llvm-14            # libFuzzer and the sanitizers for clang
