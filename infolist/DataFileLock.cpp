@@ -1,7 +1,9 @@
 // TDataFileLock: the lock of a data file for a program that rewrites it by other means.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "infolist/DataFile.h"
 #include "infolist/DataFileSupport.h"
@@ -35,14 +37,23 @@ void Merge(TOpenReport& Into, const TOpenReport& Round) {
 
 TDataFileLock::TDataFileLock(std::filesystem::path FileName, double WaitSeconds)
     : FFileName(std::move(FileName)), FRealName(RealPath(FFileName)) {
-  for (int round = 0; round < kRecoveryRounds; ++round) {
+  using TClock = std::chrono::steady_clock;
+  const TClock::time_point deadline =
+      TClock::now() + std::chrono::duration_cast<TClock::duration>(std::chrono::duration<double>(WaitSeconds));
+  for (int round = 0; round < kRecoveryRounds;) {
     struct stat info {};
     const bool exists = ::stat(FRealName.c_str(), &info) == 0;
     const int64_t owner = exists ? static_cast<int64_t>(info.st_uid) : -1;
     std::unique_ptr<TEditJournal> journal = TEditJournal::Open(TDataFile::JournalNameFor(FRealName), owner);
-    if (!journal->Lock(true, WaitSeconds))
+    const double left = std::max(0.0, std::chrono::duration<double>(deadline - TClock::now()).count());
+    if (!journal->Lock(true, left))
       throw EFCreateError(RefusalText(FFileName, journal->HolderText()), {FFileName, EWOULDBLOCK});
-    if (!journal->StillNamed()) continue;
+    if (!journal->StillNamed()) {
+      // The program that held it removed or replaced it on leaving: the lock is now the file
+      // of that name. Other writers may take it first; the wait goes on until its end.
+      if (TClock::now() < deadline) continue;
+      throw EFCreateError(RefusalText(FFileName, "other programs kept it in use"), {FFileName, EWOULDBLOCK});
+    }
     if (exists) {
       const int32_t others = OtherNames(FRealName, info);
       if (others > 0) throw EFCreateError(RefusalText(FFileName, OtherNamesText(others)), {FFileName, EMLINK});
@@ -70,6 +81,7 @@ TDataFileLock::TDataFileLock(std::filesystem::path FileName, double WaitSeconds)
                                                  "edits for it; it was left as it is"),
                           {FFileName, EINVAL});
     if (data.Unsaved()) data.Save();
+    ++round;
   }
   throw EFCreateError(RefusalText(FFileName, "other programs keep leaving edits in its journal"),
                       {FFileName, EWOULDBLOCK});
