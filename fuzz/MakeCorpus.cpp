@@ -221,7 +221,7 @@ void Journals(TCorpus Corpus) {
   session(2, false);
   session(5, true);
   fs::remove_all(folder);
-  Corpus.Add("\x01\x01" + std::string("\x00\x00\x00\x05abcde\x01x", 13));
+  Corpus.Add("\x01\x01" + std::string("\x00\x00\x00\x05" "abcde\x01" "x", 11));
   Corpus.Add("\x01\x01" + std::string("\x00\x01\x06\x00\x02\x00\x00\x03\x07", 9));
 }
 
