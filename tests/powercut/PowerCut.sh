@@ -15,7 +15,8 @@
 # Then the same calls fail one at a time with ENOSPC (EIO for the syncs), the program going
 # on and trying a failed step once more as a user would; the power is cut after it ends.
 #
-# Needs root (mount), strace, mkfs.ext4 and a loop device; exits 77 (skipped) without them.
+# Runs when KAROMETTO_POWERCUT is set. Needs root (mount), strace, mkfs.ext4 and a loop
+# device; exits 77 (skipped) without them.
 # WORK is a folder of its own (emptied). Prints the number of cut points of each kind.
 set -uo pipefail
 if [[ $# -ne 4 ]]; then
@@ -27,6 +28,9 @@ skip() {
   echo "PowerCut: skipped: $*"
   exit 77
 }
+# Some 300 runs, each with a mount: minutes on an idle machine, far more on a busy one. So
+# it runs where asked (.ci/run asks once, on the release build).
+[[ -n ${KAROMETTO_POWERCUT:-} ]] || skip "set KAROMETTO_POWERCUT=1 to run it"
 [[ $(id -u) -eq 0 ]] || skip "mounting a file system needs root"
 for tool in strace mkfs.ext4 mount umount; do
   command -v "$tool" > /dev/null || skip "no $tool"
