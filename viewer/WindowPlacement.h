@@ -1,6 +1,7 @@
 // WindowPlacement.h: the window's size, place and maximized state, kept between starts.
 //
-// The settings hold them under "window/geometry", as QWidget::saveGeometry() writes them.
+// The settings hold the place of the window's frame with the size of its own area
+// ("window/place") and whether it is maximized ("window/maximized").
 // The program keeps its settings in the user's configuration folder
 // ($XDG_CONFIG_HOME/karometto/karometto.ini); tests pass settings of their own.
 #pragma once
@@ -11,7 +12,7 @@ class QWidget;
 namespace karometto {
 
 // RestoreWindowPlacement() gives Window the size, place and state that Settings keep, when
-// they keep any that the window can take; the window stays within the screens and never
+// they keep any; the window is moved onto a screen and cut to it as need be, and never made
 // smaller than its least size. Returns whether it did. Call it before the window is shown.
 bool RestoreWindowPlacement(QWidget& Window, const QSettings& Settings);
 

@@ -3,6 +3,8 @@
 // room for the dump's columns. The tests named WindowLayout* run again at the scale
 // factors 1.5 and 2 (QT_SCALE_FACTOR), where nothing may be cut either.
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
@@ -145,6 +147,9 @@ TEST_F(WindowLayout, ControlsPlacedByTheWindowKeepThatPlaceAsItGrows) {
 }
 
 TEST_F(WindowLayout, TheWindowCanBeMaximized) {
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  if (screen.width() < kFirstSize.width() || screen.height() < kFirstSize.height())
+    GTEST_SKIP() << "a screen of " << screen.width() << " x " << screen.height() << " has no room to grow";
   OpenWith({{"a", "first"}});
   Form->showMaximized();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Form->isMaximized() && Form->size() != kFirstSize; }, 5000));
@@ -166,15 +171,23 @@ TEST_F(WindowLayout, SizeAndPlaceAreRememberedBetweenStarts) {
   OpenWith({{"a", "first"}});
   Form->hide();
   EXPECT_FALSE(RestoreWindowPlacement(*Form, settings)) << "nothing kept yet";
-  Form->setGeometry(QRect(QPoint(40, 50), kFirstSize + QSize(161, 76)));
+  // A place on the screen, larger than the first size; where the screen is too small for
+  // it (at a high scale factor) the window's corner lies on the screen.
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect kept(screen.topLeft() + QPoint(10, 20), kFirstSize + QSize(41, 76));
+  Form->setGeometry(kept);
   RememberWindowPlacement(*Form, settings);
 
   Form = std::make_unique<TForm1>(Dialogs, DataFile());
   ASSERT_TRUE(RestoreWindowPlacement(*Form, settings));
   Form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(Form.get()));
-  EXPECT_EQ(Form->geometry(), QRect(QPoint(40, 50), kFirstSize + QSize(161, 76)));
-  EXPECT_EQ(Form->RichEdit1->size(), QSize(489 + 161 * 489 / 698, 169 + 76)) << "the controls follow";
+  if (screen.contains(kept)) {
+    EXPECT_EQ(Form->geometry(), kept);
+    EXPECT_EQ(Form->RichEdit1->size(), QSize(489 + 41 * 489 / 698, 169 + 76)) << "the controls follow";
+  } else {
+    EXPECT_TRUE(screen.contains(Form->pos())) << Form->pos().x() << ", " << Form->pos().y();
+  }
 
   // A maximized window starts maximized.
   Form->showMaximized();
@@ -184,8 +197,17 @@ TEST_F(WindowLayout, SizeAndPlaceAreRememberedBetweenStarts) {
   ASSERT_TRUE(RestoreWindowPlacement(*Form, settings));
   EXPECT_TRUE(Form->isMaximized());
 
+  // A place off every screen is brought onto one.
+  settings.setValue(QStringLiteral("window/maximized"), false);
+  settings.setValue(QStringLiteral("window/place"), QRect(QPoint(-5000, 40000), kFirstSize));
+  Form = std::make_unique<TForm1>(Dialogs, DataFile());
+  ASSERT_TRUE(RestoreWindowPlacement(*Form, settings));
+  EXPECT_EQ(Form->size(), kFirstSize);
+  EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().intersects(Form->geometry()))
+      << Form->geometry().x() << ", " << Form->geometry().y();
+
   // What the settings hold is no window's place: the window opens at its first.
-  settings.setValue(QStringLiteral("window/geometry"), QByteArray("no geometry"));
+  settings.setValue(QStringLiteral("window/place"), QByteArray("no geometry"));
   Form = std::make_unique<TForm1>(Dialogs, DataFile());
   EXPECT_FALSE(RestoreWindowPlacement(*Form, settings));
   EXPECT_EQ(Form->geometry(), QRect(QPoint(196, 114), kFirstSize));
