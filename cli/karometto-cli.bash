@@ -27,7 +27,7 @@ _karometto_cli() {
     import) valued="--chunk -c --wait -w" places="f f" ;;
     comment) valued="--wait -w" places="f i t" ;;
     mv) valued="--wait -w" places="f i i" ;;
-    diff) flags+=" --dump -d" places="f i f i" ;;
+    diff) flags+=" --dump -d --raw -r --utf8 -u" places="f i f i" ;;
     help)
       ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
       return
