@@ -28,7 +28,7 @@ skip() {
   echo "PowerCut: skipped: $*"
   exit 77
 }
-# Some 300 runs, each with a mount: minutes on an idle machine, far more on a busy one. So
+# Some 300 runs, each with a mount: two minutes on an idle machine, far more on a busy one. So
 # it runs where asked (.ci/run asks once, on the release build).
 [[ -n ${KAROMETTO_POWERCUT:-} ]] || skip "set KAROMETTO_POWERCUT=1 to run it"
 [[ $(id -u) -eq 0 ]] || skip "mounting a file system needs root"
@@ -114,11 +114,27 @@ try() {
   umount "$mnt"
 }
 
+# KAROMETTO_POWERCUT_SECONDS bounds the time given to each program's points (unset: no
+# bound). The points are then taken spread out, every eighth first, then those between,
+# so that a bounded run still cuts all through the program; the count of points not
+# reached is printed.
+budget=${KAROMETTO_POWERCUT_SECONDS:-0}
+spread() {
+  local stride=8 first i
+  for ((first = 0; first < stride; first++)); do
+    for ((i = first; i < $1; i += stride)); do echo "$i"; done
+  done
+}
 failed=0
 for name in window add; do
   mapfile -t points < <(cut_points "$name")
-  cuts=0 faults=0
-  for point in "${points[@]}"; do
+  cuts=0 faults=0 started=$SECONDS
+  for i in $(spread "${#points[@]}"); do
+    if ((budget > 0 && SECONDS - started >= budget)); then
+      echo "PowerCut: $name: $((${#points[@]} - cuts)) of ${#points[@]} cut points not reached in ${budget} s"
+      break
+    fi
+    point=${points[$i]}
     read -r syscall ordinal <<< "$point"
     try "$name" "$syscall" "$ordinal" "error=EIO:signal=KILL" || failed=$((failed + 1))
     cuts=$((cuts + 1))
