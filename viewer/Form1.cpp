@@ -248,7 +248,9 @@ void TForm1::CreateCommands() {
                                TCommandKind::Reads, &TForm1::Button1Click, atBlock);
   const std::pair<QPushButton*, QAction*> kButtons[] = {
       {Button4, DeleteAction}, {Button8, InsertFileAction}, {Button1, SaveBlockAction}};
-  for (const auto& [button, action] : kButtons) {
+  for (const auto& pair : kButtons) {
+    QPushButton* const button = pair.first;
+    QAction* const action = pair.second;
     connect(button, &QPushButton::clicked, action, &QAction::trigger);
     connect(action, &QAction::changed, button,
             [button, action] { button->setEnabled(action->isEnabled()); });
