@@ -20,9 +20,9 @@ struct TEdit {
   bool Value = false;
 };
 
-// TEditScript picks each edit at random. What Next() returns comes from its random-number start and the
-// list sizes passed to it alone, so a model list that makes the same edits sees the same
-// series.
+// TEditScript picks each edit at random. What Next() returns comes from its random-number
+// start and the list sizes passed to it alone, so a model list that makes the same edits
+// sees the same series.
 class TEditScript {
  public:
   // Blocks are mostly short; one in LargeEvery is LargeSize bytes.

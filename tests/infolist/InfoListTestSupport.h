@@ -9,6 +9,7 @@
 
 #include "datalist/ListTestSupport.h"
 #include "infolist/InfoList.h"
+#include "infolist/InfoListImageReader.h"
 #include "platform/MemoryStream.h"
 
 namespace karometto::testing {
@@ -46,6 +47,19 @@ inline TInfoList* MakeInfoList(TInfoList& List, const TEntries& Items) {
   }
   return &List;
 }
+
+// A list of Items, and the reader of its saved image.
+struct TListAndImage {
+  explicit TListAndImage(const TEntries& Items) {
+    MakeInfoList(List, Items);
+    List.SaveToStream(&Stream);
+    Stream.SetPosition(0);
+    EXPECT_TRUE(Reader.Read(Stream));
+  }
+  TInfoList List;
+  TMemoryStream Stream;
+  TInfoListImageReader Reader;
+};
 
 // Le() gives a 32-bit integer as the four little-endian bytes of an image.
 inline std::string Le(int32_t Value) {

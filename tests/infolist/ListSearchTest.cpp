@@ -111,18 +111,7 @@ TSearchResult Expected(const std::vector<TSearchPlace>& All, const TSearchPlace&
   return r;
 }
 
-// A list and the reader of its image.
-struct TSearched {
-  explicit TSearched(const TEntries& Entries) {
-    MakeInfoList(List, Entries);
-    List.SaveToStream(&Stream);
-    Stream.SetPosition(0);
-    EXPECT_TRUE(Reader.Read(Stream));
-  }
-  TInfoList List;
-  TMemoryStream Stream;
-  TInfoListImageReader Reader;
-};
+using TSearched = testing::TListAndImage;
 
 // Bytes from a small alphabet of lead bytes, trail bytes and plain letters, so that
 // characters, runs of pairs and matches across them are common.

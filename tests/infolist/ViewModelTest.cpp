@@ -80,18 +80,7 @@ std::vector<TModelCase> Cases() {
   };
 }
 
-// A list of a case, and the reader of its image.
-struct TViewed {
-  explicit TViewed(const TEntries& Entries) {
-    MakeInfoList(List, Entries);
-    List.SaveToStream(&Stream);
-    Stream.SetPosition(0);
-    EXPECT_TRUE(Reader.Read(Stream));
-  }
-  TInfoList List;
-  TMemoryStream Stream;
-  TInfoListImageReader Reader;
-};
+using TViewed = testing::TListAndImage;
 
 TEST(ViewModel, ItsLinesJoinedAreTheWholeView) {
   for (const TModelCase& c : Cases()) {
