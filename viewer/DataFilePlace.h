@@ -1,6 +1,8 @@
-// DataFilePlace.h: where the viewer keeps its data file "Ormel.dat": beside the program
-// when the program's folder can be written, else in the user's data folder (as an
-// installed program finds itself in a folder that only the administrator writes).
+// DataFilePlace.h: where the viewer keeps its data file "Ormel.dat". Beside the program
+// only where the program is carried with its list: run from its build folder, or a copy
+// that already has an Ormel.dat beside it. An installed program (in /usr/bin, /opt or a
+// user's ~/.local/bin alike) keeps the list in the user's data folder, so that moving or
+// reinstalling the program does not lose it.
 #pragma once
 
 #include <filesystem>
@@ -9,9 +11,10 @@ namespace karometto {
 
 inline constexpr char kDataFileName[] = "Ormel.dat";
 
-// DataFilePlace() gives ProgramFolder / "Ormel.dat" when this process may write in
-// ProgramFolder, else UserFolder / "Ormel.dat", creating UserFolder when it is missing
-// (a failure to create it shows when the file is opened).
+// DataFilePlace() gives ProgramFolder / "Ormel.dat" when that file exists or when
+// ProgramFolder is a build folder (its parent or itself holds CMakeCache.txt), else
+// UserFolder / "Ormel.dat", creating UserFolder when it is missing (a failure to create it
+// shows when the file is opened).
 std::filesystem::path DataFilePlace(const std::filesystem::path& ProgramFolder,
                                     const std::filesystem::path& UserFolder);
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -19,6 +20,15 @@ class TWork {
   virtual ~TWork() = default;
   // Progress() tells how far the work has come, and lets the window paint meanwhile.
   virtual void Progress(int64_t Done, int64_t Total) = 0;
+  // Cancelled() tells whether the user asked to stop a work that may be cancelled.
+  virtual bool Cancelled() const { return false; }
+};
+
+// TWorkCancelled is raised from a progress report of a work that the user cancelled, to
+// end it; the work's caller catches it.
+class TWorkCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "cancelled by the user"; }
 };
 
 // What the user wants when the data file cannot be saved at close.
@@ -48,6 +58,9 @@ class TDialogs {
   // half a second, a progress dialog saying What. The work ends with the returned object,
   // which is never null.
   virtual std::unique_ptr<TWork> StartWork(const QString& What) = 0;
+  // StartCancellableWork() is StartWork() with a button that cancels the work (its
+  // Cancelled() turns true).
+  virtual std::unique_ptr<TWork> StartCancellableWork(const QString& What) { return StartWork(What); }
   // AskAfterFailedSave() shows why the data file could not be saved at close and asks what
   // to do; Escape answers KeepOpen.
   virtual TSaveFailedAnswer AskAfterFailedSave(const QString& Text) = 0;
@@ -71,6 +84,7 @@ class TQtDialogs : public TDialogs {
   std::optional<QString> OpenFile(const QString& FileName) override;
   std::optional<QString> SaveFile(const QString& FileName) override;
   std::unique_ptr<TWork> StartWork(const QString& What) override;
+  std::unique_ptr<TWork> StartCancellableWork(const QString& What) override;
   TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override;
   std::optional<QString> AskText(const QString& Question, const QString& Text) override;
   std::optional<int> Choose(const QString& Question, const QStringList& Choices,

@@ -310,6 +310,23 @@ void TForm1::RunCommand(const std::function<void()>& Handler) {
     FHistoryProblemShown = true;
     FDialogs.ShowMessage(HistoryNotKeptText(FHistory->FileName(), FHistory->Problem()));
   }
+  ShowJournalNotices(failed);
+}
+
+// ShowJournalNotices() says what the journal did beside a command: that an edit was refused
+// because the journal cannot be written, or what the save that folded it did.
+void TForm1::ShowJournalNotices(bool Failed) {
+  if (Failed && !FData->JournalProblem().empty())
+    FDialogs.ShowMessage(JournalProblemText(FData->JournalName(), QString::fromStdString(FData->JournalProblem())));
+  if (const std::optional<TFoldReport> fold = FData->TakeFoldReport()) {
+    if (!fold->Error.empty()) {
+      FDialogs.ShowMessage(FoldFailedText(DataFile(), QString::fromStdString(fold->Error)));
+    } else {
+      if (!fold->Save.KeptFile.empty()) FKeptDataFile = fold->Save.KeptFile;
+      const QString notice = SaveNotice(DataFile(), fold->Save);
+      if (!notice.isEmpty()) FDialogs.ShowMessage(notice);
+    }
+  }
 }
 
 void TForm1::Finish(const QString& Message) {
@@ -319,7 +336,8 @@ void TForm1::Finish(const QString& Message) {
 
 bool TForm1::CheckEditable() {
   if (!FReadOnly) return true;
-  FDialogs.ShowMessage(ReadOnlyText(DataFile()));
+  FDialogs.ShowMessage(ReadOnlyText(DataFile(), FOpenReport) +
+                       QStringLiteral("このウィンドウは読み取り専用です。データもコメントも変更できません。"));
   return false;
 }
 
@@ -426,7 +444,7 @@ void TForm1::FormShow() {
   } catch (...) {
     failed = std::current_exception();
   }
-  QStringList notices = OpenNotices(DataFile(), report);
+  QStringList notices = OpenNotices(DataFile(), FData->JournalName(), report);
   if (!failed && FData->Editable()) {
     // The steps of an earlier window that lead to the list as it is can be undone.
     std::unique_ptr<TWork> work;
@@ -470,6 +488,7 @@ TOpenReport TForm1::OpenDataFile() {
       work->Progress(Done, Total);
     });
   }
+  FOpenReport = report;
   if (!FData->Editable()) ShowReadOnly();
   ApplyRecoveredOptions(report);
   return report;
@@ -497,6 +516,7 @@ void TForm1::ApplyRecoveredOptions(const TOpenReport& Report) {
 void TForm1::FormCloseQuery(bool& CanClose) {
   CanClose = true;
   if (!FData->Editable()) return;  // a file only read is not written
+  if (!FData->NeedsSave()) return;  // nor one that holds every edit already
   for (;;) {
     QString reason;
     try {
@@ -610,10 +630,17 @@ void TForm1::Button8Click() {
   const std::optional<QString> chosen = FDialogs.OpenFile(QString());
   if (!chosen) return;
   int32_t equal = -1;
-  {
-    const std::unique_ptr<TWork> work = FDialogs.StartWork(ReadingFileText());
+  try {
+    const std::unique_ptr<TWork> work = FDialogs.StartCancellableWork(ReadingFileText());
     equal = InsertFileAt(i, ToPath(*chosen), FromQString(QFileInfo(*chosen).fileName()),
-                         [&](int64_t Done, int64_t Total) { work->Progress(Done, Total); });
+                         [&](int64_t Done, int64_t Total) {
+                           work->Progress(Done, Total);
+                           if (work->Cancelled()) throw TWorkCancelled();
+                         });
+  } catch (const TWorkCancelled&) {
+    // The file is read straight into the list and journalled: cancelled, neither keeps it.
+    FDialogs.ShowMessage(InsertFileCancelledText(i));
+    return;
   }
   Finish(equal >= 0 ? NotAddedText(i, equal) : InsertedFileText(i, *chosen));
 }

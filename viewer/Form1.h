@@ -308,6 +308,7 @@ class TForm1 : public QWidget {
   std::optional<QString> ChooseFileToWrite(const QString& FileName);
   void FitIndexRow();
   TOpenReport OpenDataFile();
+  void ShowJournalNotices(bool Failed);
   void ShowOptions();
   void ShowReadOnly();
   void ApplyRecoveredOptions(const TOpenReport& Report);
@@ -334,6 +335,7 @@ class TForm1 : public QWidget {
   bool FEdit1Shortened = false;
   bool FEdit1NoText = false;  // the option unticked, Edit1 cannot show the block as text
   bool FReadOnly = false;  // the data file is another program's: no edits
+  TOpenReport FOpenReport;  // what opening the data file found
   QString FShownEdit1 = QStringLiteral("Edit1");  // what the last refresh put in Edit1
   QString FShownEdit2 = QStringLiteral("Edit2");  // and in Edit2
   int64_t FDisplaySize = 0;  // the view's size in the box, in bytes of the code page

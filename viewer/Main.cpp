@@ -1,10 +1,15 @@
-// The viewer's start: the application, its error guard and the main window over the data
-// file "Ormel.dat" (DataFilePlace.h says where it lies).
+// The viewer's start: its own options (CommandLine.h), the application, its error guard and
+// the main window over the data file "Ormel.dat" (DataFilePlace.h says where it lies) or
+// the one that --data-file names.
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cstdio>
+#include <filesystem>
+
 #include "ApplicationIdentity.h"
+#include "CommandLine.h"
 #include "DataFilePlace.h"
 #include "Dialogs.h"
 #include "ErrorGuard.h"
@@ -15,14 +20,23 @@
 #include "WindowSlot.h"
 
 int main(int argc, char* argv[]) {
+  // Before the application, which would need a display for --help.
+  const karometto::TViewerArguments arguments = karometto::ParseViewerArguments(argc, argv);
+  if (arguments.Exit) {
+    std::fputs(arguments.Output.c_str(), arguments.Status == 0 ? stdout : stderr);
+    return std::fflush(stdout) == 0 ? arguments.Status : 1;
+  }
   karometto::TApplication application(argc, argv);
   karometto::SetApplicationIdentity();
   karometto::LoadQtTranslations();
   karometto::TQtDialogs dialogs;
   application.SetDialogs(&dialogs);
-  const std::filesystem::path dataFile = karometto::DataFilePlace(
-      karometto::ToPath(QCoreApplication::applicationDirPath()),
-      karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+  const std::filesystem::path dataFile =
+      !arguments.DataFile.empty()
+          ? arguments.DataFile
+          : karometto::DataFilePlace(
+                karometto::ToPath(QCoreApplication::applicationDirPath()),
+                karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
   // A second window opens beside the first rather than over it.
   const karometto::TWindowSlot slot(
       karometto::ToPath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) /

@@ -234,18 +234,13 @@ QString LoadingDataFileText() { return QStringLiteral("データファイルを�
 QString SavingDataFileText() { return QStringLiteral("データファイルを保存しています..."); }
 QString ReadingFileText() { return QStringLiteral("ファイルを読み込んでいます..."); }
 
-QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Report) {
+QStringList OpenNotices(const std::filesystem::path& File, const std::filesystem::path& Journal,
+                        const TOpenReport& Report) {
   QStringList notices;
-  if (Report.InUse) {
-    const QString holder = Report.HolderPid > 0
-                               ? QStringLiteral(" (プロセス番号 ") + QString::number(Report.HolderPid) +
-                                     QStringLiteral(")")
-                               : QString();
-    notices << QStringLiteral("データファイル") + Quoted(File) + QStringLiteral("は他のプログラム") +
-                   holder +
-                   QStringLiteral("が編集中です。読み取り専用で開きます。このウィンドウではデータを"
-                                  "変更できず、終了する時にも保存しません。");
-  }
+  if (!Report.ReadOnlyReason.empty())
+    notices << ReadOnlyText(File, Report) +
+                   QStringLiteral("読み取り専用で開きます。このウィンドウではデータを変更できず、"
+                                  "終了する時にも保存しません。");
   if (Report.Damaged)
     notices << QStringLiteral("データファイル") + Quoted(File) +
                    QStringLiteral("を読み込めませんでした。このファイルは消さずに、"
@@ -260,18 +255,57 @@ QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Re
       text += QStringLiteral("最後の編集 1 件は記録が途中で切れていたため、復元できませんでした。");
     notices << text;
   }
-  if (!Report.SetAsideJournal.empty())
-    notices << QStringLiteral("データファイル") + Quoted(File) +
-                   QStringLiteral("は前回の終了の後に置き換えられていたため、保存されなかった"
-                                  "編集の記録は適用せず、") +
-                   Quoted(Report.SetAsideJournal) + QStringLiteral("として残しました。");
+  if (Report.UnreadEdits != 0 || Report.SetAsideReason != TSetAsideReason::None) {
+    QString text = QStringLiteral("データファイル") + Quoted(File) + QStringLiteral("の編集の記録") +
+                   Quoted(Journal);
+    switch (Report.SetAsideReason) {
+      case TSetAsideReason::OtherFile:
+        text += QStringLiteral("は、前回の終了の後にデータファイルが置き換えられていたため、適用しませんでした。");
+        break;
+      case TSetAsideReason::OtherVersion:
+        text += QStringLiteral("は別のバージョンのプログラムが書いたもので、読み取れませんでした。");
+        break;
+      case TSetAsideReason::Unloadable:
+        text += QStringLiteral("は、データファイルを読み込めなかったため、適用しませんでした。");
+        break;
+      case TSetAsideReason::Damaged:
+      case TSetAsideReason::None:
+        text += Report.UnreadEdits < 0
+                    ? QStringLiteral("は壊れていて、読み取れませんでした。")
+                    : QStringLiteral("は一部が壊れていて、編集 ") + QString::number(Report.UnreadEdits) +
+                          QStringLiteral(" 件を復元できませんでした。");
+        break;
+    }
+    text += Report.SetAsideJournal.empty()
+                ? QStringLiteral("記録はそのまま残してあります。")
+                : QStringLiteral("記録は消さずに") + Quoted(Report.SetAsideJournal) +
+                      QStringLiteral("として残しました。");
+    notices << text;
+  }
   if (!Report.JournalError.empty())
-    notices << QStringLiteral("編集の記録ファイル") +
-                   Quoted(TDataFile::JournalNameFor(File)) +
+    notices << QStringLiteral("編集の記録ファイル") + Quoted(Journal) +
                    QStringLiteral("を作れないため、異常終了した時には前回の保存以降の編集が"
                                   "失われます。") +
                    kBreak + QString::fromStdString(Report.JournalError);
   return notices;
+}
+
+QString JournalProblemText(const std::filesystem::path& Journal, const QString& Reason) {
+  return QStringLiteral("編集の記録ファイル") + Quoted(Journal) +
+         QStringLiteral("に書き込めないため、この編集は行いませんでした。記録に書き込めない編集は、"
+                        "異常終了や停電で失われるからです。書き込めるようになれば、編集を続けられます。") +
+         kBreak + Reason;
+}
+
+QString FoldFailedText(const std::filesystem::path& File, const QString& Reason) {
+  return QStringLiteral("編集の記録が大きくなったため、データファイル") + Quoted(File) +
+         QStringLiteral("に保存しようとしましたが、保存できませんでした。編集は記録に残っているので、"
+                        "失われません。") +
+         kBreak + Reason;
+}
+
+QString InsertFileCancelledText(int32_t Index) {
+  return IndexText(Index) + QStringLiteral(" の位置へのファイルの読み込みを取り消しました。リストは元のままです。");
 }
 
 QString SaveNotice(const std::filesystem::path& File, const TSaveReport& Report) {
@@ -302,10 +336,26 @@ QString SavedElsewhereText(const QString& Path) {
 // Ending in the program's name, which the desktop would otherwise add to the title again.
 QString ReadOnlyTitle() { return QStringLiteral("[読み取り専用] カロメット"); }
 
-QString ReadOnlyText(const std::filesystem::path& File) {
-  return QStringLiteral("データファイル") + Quoted(File) +
-         QStringLiteral("は他のプログラムが編集中のため、このウィンドウは読み取り専用です。"
-                        "データもコメントも変更できません。");
+QString ReadOnlyText(const std::filesystem::path& File, const TOpenReport& Report) {
+  QString why;
+  if (Report.InUse && Report.InUseByReader) {
+    why = QStringLiteral("は他のプログラムが読み込み中です。");
+  } else if (Report.InUse) {
+    why = QStringLiteral("は他のプログラム") +
+          (Report.HolderPid > 0 ? QStringLiteral(" (プロセス番号 ") + QString::number(Report.HolderPid) +
+                                      QStringLiteral(")")
+                                : QString()) +
+          QStringLiteral("が編集中です。");
+  } else if (Report.OtherNames > 0) {
+    why = QStringLiteral("には別の名前 (ハードリンク) が ") + QString::number(Report.OtherNames) +
+          QStringLiteral(" 個あり、保存するとそれらの名前が別々のファイルになってしまいます。"
+                         "編集するには、ファイルをコピーしてから開いてください。");
+  } else {
+    why = QStringLiteral("の編集の記録ファイルの名前に、通常のファイルでないもの (リンク、FIFO、フォルダー) "
+                         "か他のユーザーのファイルがあり、使えません。") +
+          kBreak + QString::fromStdString(Report.ReadOnlyReason) + kBreak;
+  }
+  return QStringLiteral("データファイル") + Quoted(File) + why;
 }
 
 QStringList CopyFormNames(const QString& Mode) {

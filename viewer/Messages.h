@@ -124,9 +124,23 @@ QString ReadingFileText();
 // ---- The data file ----
 
 // OpenNotices() gives one message for each thing Open() found that the user must know:
-// a damaged file, recovered edits, a torn journal, a journal set aside, a file in use,
-// edits that no journal protects. Empty when all went as usual.
-QStringList OpenNotices(const std::filesystem::path& File, const TOpenReport& Report);
+// a damaged file, recovered edits, a torn or damaged journal, a journal set aside, a file
+// opened for reading only and why, edits that no journal protects. Journal is the file's
+// journal. Empty when all went as usual.
+QStringList OpenNotices(const std::filesystem::path& File, const std::filesystem::path& Journal,
+                        const TOpenReport& Report);
+
+// JournalProblemText() says that an edit was not made because the journal Journal cannot
+// be written, and that edits wait until it can.
+QString JournalProblemText(const std::filesystem::path& Journal, const QString& Reason);
+
+// FoldFailedText() says that the save that was to fold a long journal into the data file
+// failed, and that the edits are safe in the journal all the same.
+QString FoldFailedText(const std::filesystem::path& File, const QString& Reason);
+
+// InsertFileCancelledText() says that reading a file into block Index was cancelled and
+// the list left as it was.
+QString InsertFileCancelledText(int32_t Index);
 
 // DuplicatesLoadedText() says that the loaded list holds the blocks Duplicates, each equal
 // to an earlier one, and that unticking "重複文字列" would remove them.
@@ -148,8 +162,9 @@ QString SavedElsewhereText(const QString& Path);
 
 // ReadOnlyTitle() is the window's title while it only reads its data file.
 QString ReadOnlyTitle();
-// ReadOnlyText() says why a window that only reads its data file changes nothing.
-QString ReadOnlyText(const std::filesystem::path& File);
+// ReadOnlyText() says why a window that only reads its data file changes nothing: another
+// program uses it, it has other names, or its journal is no file of the user's (Report).
+QString ReadOnlyText(const std::filesystem::path& File, const TOpenReport& Report);
 
 // ---- The clipboard, drops and the index ----
 

@@ -20,11 +20,15 @@ QString ForDisplay(QString Text) { return Text.replace(QStringLiteral("\r\n"), Q
 // A wait cursor at once; a progress bar once the work has gone on for half a second.
 class TQtWork : public TWork {
  public:
-  TQtWork(QWidget* Parent, const QString& What) : Dialog(What, QString(), 0, kSteps, Parent) {
+  TQtWork(QWidget* Parent, const QString& What, bool Cancellable)
+      : Dialog(What, QString(), 0, kSteps, Parent) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Dialog.setWindowTitle(kTitle);
     Dialog.setWindowModality(Qt::ApplicationModal);
-    Dialog.setCancelButton(nullptr);
+    if (Cancellable)
+      Dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+    else
+      Dialog.setCancelButton(nullptr);
     Dialog.setMinimumDuration(500);
     Dialog.setAutoClose(false);
     Dialog.setAutoReset(false);
@@ -40,6 +44,8 @@ class TQtWork : public TWork {
     // A modal progress dialog lets the application paint while it is set.
     Dialog.setValue(step);
   }
+
+  bool Cancelled() const override { return Dialog.wasCanceled(); }
 
  private:
   static constexpr int kSteps = 1000;
@@ -74,7 +80,11 @@ std::optional<QString> TQtDialogs::OpenFile(const QString& FileName) {
 }
 
 std::unique_ptr<TWork> TQtDialogs::StartWork(const QString& What) {
-  return std::make_unique<TQtWork>(Parent, What);
+  return std::make_unique<TQtWork>(Parent, What, false);
+}
+
+std::unique_ptr<TWork> TQtDialogs::StartCancellableWork(const QString& What) {
+  return std::make_unique<TQtWork>(Parent, What, true);
 }
 
 TSaveFailedAnswer TQtDialogs::AskAfterFailedSave(const QString& Text) {

@@ -11,10 +11,12 @@
 #include <QTest>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -128,8 +130,9 @@ TEST_F(WindowDataFile, AMissingFileIsCreatedAtClose) {
   EXPECT_EQ(CountIn(File), 1);
 }
 
-// Garbage, an image cut short, and an image whose comments are damaged: each is kept
-// under a new name before the first save, and the user is told at start.
+// Garbage, an image cut short, and an image whose comments are damaged: the user is told at
+// start; a close without an edit leaves it as it is, and an edit's save keeps it under a
+// new name first.
 TEST_F(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
   TInfoList stored;
   stored.Add("abc", "one");
@@ -156,9 +159,18 @@ TEST_F(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
     const fs::path file = folder / "Ormel.dat";
     WriteFile(file, c.bytes);
     WriteFile(folder / "Ormel.dat.bak", "an older copy");
+    {
+      // Looked at and closed without an edit: left as it is, no copy made.
+      const auto w = Open(file);
+      EXPECT_TRUE(w->SaidDamaged());
+      EXPECT_EQ(w->Form.InfoList1->Count(), c.blocks);
+      w->Close();
+    }
+    EXPECT_EQ(ReadFile(file), c.bytes);
+    EXPECT_FALSE(fs::exists(folder / "Ormel.dat.1.bak"));
     const auto w = Open(file);
     EXPECT_TRUE(w->SaidDamaged());
-    EXPECT_EQ(w->Form.InfoList1->Count(), c.blocks);
+    w->Type(c.blocks, QStringLiteral("typed"), QString());
     w->Close();
     EXPECT_EQ(w->Form.KeptDataFile(), folder / "Ormel.dat.1.bak");
     EXPECT_EQ(ReadFile(folder / "Ormel.dat.1.bak"), c.bytes);
@@ -240,16 +252,86 @@ TEST_F(WindowDataFile, ASecondWindowOnAFileNotYetSavedSaysOnlyThatItIsInUse) {
 
 TEST_F(WindowDataFile, AFileReplacedWhileTheWindowIsOpenIsKeptAtClose) {
   Store(File, {{"mine", ""}});
+  {
+    // Without an edit the window has nothing to save: the other program's file stays.
+    const auto w = Open(File);
+    Store(File, {{"theirs", ""}});
+    w->Close();
+    EXPECT_EQ(w->Dialogs.Events, std::vector<testing::TDialogEvent>{});
+    EXPECT_EQ(CountIn(File), 1);
+    EXPECT_FALSE(fs::exists(Dir / "Ormel.dat.bak"));
+  }
   const auto w = Open(File);
+  w->Type(1, QStringLiteral("typed"), QString());
   Store(File, {{"theirs", ""}, {"and more", ""}});  // another program, while the window is open
   const std::string theirs = ReadFile(File);
   w->Close();
   EXPECT_EQ(w->Form.KeptDataFile(), Dir / "Ormel.dat.bak");
   EXPECT_EQ(ReadFile(Dir / "Ormel.dat.bak"), theirs);
-  ASSERT_EQ(w->Dialogs.Events.size(), 1u);
+  ASSERT_FALSE(w->Dialogs.Events.empty());
   EXPECT_TRUE(w->Said(QStringLiteral("他のプログラムによって置き換えられていました")))
-      << w->Dialogs.Events[0].Text.toStdString();
+      << w->Dialogs.Events.back().Text.toStdString();
   EXPECT_TRUE(w->Said(QString::fromStdString((Dir / "Ormel.dat.bak").string())));
+}
+
+// A close after no edit writes nothing: the file keeps its inode, bytes and time (a save
+// would have made a new file, taken time for a large list, and could fail on a full disk).
+TEST_F(WindowDataFile, ACloseWithoutAnEditWritesNothing) {
+  Store(File, {{"abc", "one"}, {"def", "two"}});
+  const std::string image = ReadFile(File);
+  fs::last_write_time(File, fs::last_write_time(File) - std::chrono::hours(1));
+  struct stat before {};
+  ASSERT_EQ(::stat(File.c_str(), &before), 0);
+
+  auto w = Open(File);
+  w->Form.UpDown1->SetPosition(1);  // looking around is no edit
+  w->Close();
+  EXPECT_EQ(w->Dialogs.Events, std::vector<testing::TDialogEvent>{});
+  w.reset();
+
+  struct stat after {};
+  ASSERT_EQ(::stat(File.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec) << "not written";
+  EXPECT_EQ(ReadFile(File), image);
+  EXPECT_EQ(Dir.EntryCount(), 1u) << "no journal, copy or temporary file is left";
+}
+
+// Reading a large file into a block, cancelled while it is read or while it is journalled:
+// the list is as it was, and the journal holds nothing that a later start would apply.
+TEST_F(WindowDataFile, AnInsertOfAFileCancelledLeavesTheListAsItWas) {
+  // Progress comes per 8 MiB piece: three while reading 17 MiB, three while journalling.
+  WriteFile(Dir / "big.bin", std::string(17 << 20, 'b'));
+  const struct {
+    int cancelAfter;
+    const char* when;
+  } kCases[] = {{1, "while reading"}, {4, "while journalling"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.when);
+    Store(File, {{"abc", "one"}});
+    {
+      const auto w = Open(File);
+      w->Form.UpDown1->SetPosition(1);
+      w->Dialogs.Files = {QString::fromStdString((Dir / "big.bin").string())};
+      w->Dialogs.CancelAfterProgress = c.cancelAfter;
+      w->Form.Button8Click();
+      ASSERT_EQ(w->Dialogs.Works.size(), 2u);
+      EXPECT_TRUE(w->Dialogs.Works[1]->Cancellable);
+      EXPECT_EQ(w->Dialogs.Works[1]->Progress.size(), static_cast<size_t>(c.cancelAfter));
+      EXPECT_TRUE(w->Said(QStringLiteral("インデックス番号 1 の位置へのファイルの読み込みを取り消しました。")));
+      EXPECT_EQ(w->Form.InfoList1->Count(), 1);
+      EXPECT_EQ(w->Form.Label6->text(), QStringLiteral("of  1"));
+      // The window killed now: what would the next start find?
+      TInfoList next;
+      TDataFile data(next, File);
+      const TOpenReport report = data.Open(TDataFileAccess::Read);
+      EXPECT_EQ(report.RecoveredEdits, 0);
+      EXPECT_FALSE(report.TornTail);
+      EXPECT_EQ(next.Count(), 1);
+      w->Close();
+    }
+    EXPECT_EQ(CountIn(File), 1);
+  }
 }
 
 // Reading a file into a block and saving show that work goes on, with its progress.
@@ -277,43 +359,32 @@ TEST_F(WindowDataFile, LongWorkShowsItsProgress) {
   }
 }
 
-TEST_F(WindowDataFile, TheDataFileLivesInTheUserFolderWhenTheProgramFolderIsReadOnly) {
-  // In a folder that another user may pass through, as a home folder would be.
-  std::string pattern = "/tmp/karometto-place-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
-  const fs::path program = dir / "bin";
-  const fs::path user = dir / "home" / ".local" / "share" / "karometto";
-  fs::create_directories(program);
-  fs::create_directories(dir / "home");
-  EXPECT_EQ(DataFilePlace(program, user), program / "Ormel.dat");
-  EXPECT_FALSE(fs::exists(user));
-
-  // The program's folder unwritable, as an installed program's is for an ordinary user.
-  fs::permissions(dir / "home", fs::perms::all);
-  fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec |
-                               fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Nothing may escape here: the child of a test program must end, not run more tests.
-    try {
-      if (::getuid() == 0 && ::setuid(65534) != 0) _exit(3);
-      const fs::path place = DataFilePlace(program, user);
-      std::error_code error;
-      _exit(place == user / "Ormel.dat" && fs::is_directory(user, error) ? 0 : 1);
-    } catch (...) {
-      _exit(4);
-    }
+// The list stays beside the program only where it travels with it; an installed program,
+// also one in a folder the user may write such as ~/.local/bin, keeps it in the user's
+// data folder, so that reinstalling or moving the program does not lose it.
+TEST_F(WindowDataFile, TheDataFileLivesBesideABuildOrPortableProgramElseInTheUserFolder) {
+  const struct {
+    const char* name;
+    const char* cacheIn;     // where CMakeCache.txt lies, relative to the case's folder
+    bool dataFileThere;      // an Ormel.dat already beside the program
+    bool besideProgram;      // where the list is expected
+  } kCases[] = {
+      {"installed, writable folder", nullptr, false, false},
+      {"build folder, program in bin/", "build", false, true},
+      {"build folder, program at its top", "build/bin", false, true},
+      {"portable copy with its list", nullptr, true, true},
+  };
+  for (const auto& c : kCases) {
+    const fs::path root = Dir / c.name;
+    const fs::path program = root / "build" / "bin";
+    const fs::path user = root / "home" / ".local" / "share" / "karometto";
+    fs::create_directories(program);
+    if (c.cacheIn != nullptr) WriteFile(root / c.cacheIn / "CMakeCache.txt", "");
+    if (c.dataFileThere) Store(program / "Ormel.dat", {{"kept", "with the program"}});
+    const fs::path place = DataFilePlace(program, user);
+    EXPECT_EQ(place, (c.besideProgram ? program : user) / "Ormel.dat") << c.name;
+    EXPECT_EQ(fs::is_directory(user), !c.besideProgram) << c.name << ": the user folder is made when used";
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  std::error_code ignored;
-  fs::remove_all(dir, ignored);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the wrong place, 3: could not become another user";
 }
 
 // The window killed after three blocks were typed: none of them is lost.

@@ -66,6 +66,7 @@ struct TWorkRecord {
   QString What;
   std::vector<std::pair<int64_t, int64_t>> Progress;
   bool Ended = false;
+  bool Cancellable = false;
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -78,6 +79,8 @@ class TScriptedDialogs : public TDialogs {
   std::deque<std::optional<int>> Choices;            // for Choose; nullopt cancels
   // The works that the window started, apart from the boxes: they may come anywhere.
   std::vector<std::shared_ptr<TWorkRecord>> Works;
+  // A cancellable work is cancelled after this many progress reports (-1: never).
+  int CancelAfterProgress = -1;
 
   // Errors() gives the texts of the error boxes shown so far.
   std::vector<QString> Errors() const {
@@ -114,7 +117,14 @@ class TScriptedDialogs : public TDialogs {
   std::unique_ptr<TWork> StartWork(const QString& What) override {
     Works.push_back(std::make_shared<TWorkRecord>());
     Works.back()->What = What;
-    return std::make_unique<TRecordedWork>(Works.back());
+    return std::make_unique<TRecordedWork>(Works.back(), -1);
+  }
+
+  std::unique_ptr<TWork> StartCancellableWork(const QString& What) override {
+    Works.push_back(std::make_shared<TWorkRecord>());
+    Works.back()->What = What;
+    Works.back()->Cancellable = true;
+    return std::make_unique<TRecordedWork>(Works.back(), CancelAfterProgress);
   }
 
   TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override {
@@ -147,12 +157,17 @@ class TScriptedDialogs : public TDialogs {
  private:
   class TRecordedWork : public TWork {
    public:
-    explicit TRecordedWork(std::shared_ptr<TWorkRecord> Record) : Record(std::move(Record)) {}
+    TRecordedWork(std::shared_ptr<TWorkRecord> Record, int CancelAfter)
+        : Record(std::move(Record)), CancelAfter(CancelAfter) {}
     ~TRecordedWork() override { Record->Ended = true; }
     void Progress(int64_t Done, int64_t Total) override { Record->Progress.emplace_back(Done, Total); }
+    bool Cancelled() const override {
+      return CancelAfter >= 0 && static_cast<int>(Record->Progress.size()) >= CancelAfter;
+    }
 
    private:
     std::shared_ptr<TWorkRecord> Record;
+    int CancelAfter;
   };
 
   std::optional<QString> NextFile() { return Next(Files, "file dialog"); }
