@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -180,8 +181,11 @@ TEST_F(WindowDataFile, ADamagedFileIsKeptBesideTheNewOne) {
     EXPECT_TRUE(TInfoList::IsWholeImage(&saved));
     // Saved once more: the copy is made only once.
     w->Close();
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 4)
-        << "the file, two copies and the journal";
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"Ormel.dat", "Ormel.dat.bak", "Ormel.dat.1.bak",
+                                            "Ormel.dat.journal", "Ormel.dat.history"}))
+        << "the file, two copies, the journal and the undo history";
   }
 }
 
