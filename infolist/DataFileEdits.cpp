@@ -81,6 +81,7 @@ void TDataFile::PrepareJournal() {
 // Record() journals an edit that was just made in the list, undoing it when the journal
 // fails; inside a group, Undo is kept for CancelGroup().
 void TDataFile::Record(const std::function<void()>& Append, std::function<void()> Undo) {
+  ++FEditCount;  // the list has changed, even when the undo below changes it back
   if (FJournal != nullptr) {
     try {
       Append();
@@ -249,6 +250,7 @@ void TDataFile::CancelGroup() {
   std::vector<std::function<void()>> undo = std::move(FGroupUndo);
   FGroupUndo.clear();
   for (auto step = undo.rbegin(); step != undo.rend(); ++step) (*step)();
+  if (!undo.empty()) ++FEditCount;
   if (FJournal != nullptr) FJournal->CancelGroup();
 }
 

@@ -7,31 +7,13 @@
 #include <QUrl>
 
 #include "QtText.h"
+#include "TextBytes.h"
 #include "datalist/ByteForms.h"
 #include "datalist/Notation.h"
 #include "infolist/InfoList.h"
-#include "platform/CodePageText.h"
 
 namespace karometto {
 namespace {
-
-// The text of code-page bytes, each character that the code page cannot decode (a private
-// character of CodePageText.h, UTF-8 F3 B0 80 80 to F3 B0 83 BF) as U+FFFD.
-QString ReadableText(const std::string& Bytes) {
-  std::string utf8 = CodePageToUtf8(Bytes);
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    if (i + 3 < utf8.size() && utf8[i] == '\xF3' && utf8[i + 1] == '\xB0' &&
-        static_cast<uint8_t>(utf8[i + 2]) >= 0x80 && static_cast<uint8_t>(utf8[i + 2]) <= 0x83) {
-      out += "\xEF\xBF\xBD";
-      i += 4;
-    } else {
-      out += utf8[i++];
-    }
-  }
-  return QString::fromStdString(out);
-}
 
 // The bytes that a reader of ByteForms.h gives back for Text.
 template <class TReader>
@@ -45,13 +27,9 @@ std::string Decoded(TReader Reader, const QString& Text) {
 std::string FromText(const QString& Text, TPasteForm Form) {
   switch (Form) {
     case TPasteForm::Text:
-      return FromQString(Text);
-    case TPasteForm::Notation: {
-      TDataBlock block = TextToData(FromQString(Text), true);
-      std::string bytes = BytesOf(block);
-      FreeData(block);
-      return bytes;
-    }
+      return TextBytes(Text, TTextKind::CodePage);
+    case TPasteForm::Notation:
+      return TextBytes(Text, TTextKind::Notation);
     case TPasteForm::HexPairs:
       return Decoded(HexPairsToData, Text);
     case TPasteForm::Base64:
@@ -80,7 +58,7 @@ QString CopyText(TInfoList& List, int32_t Index, TCopyForm Form, TViewMode Mode)
   }
   switch (Form) {
     case TCopyForm::View: {
-      QString text = ReadableText(List.GetView(Mode, Index));
+      QString text = ToReadableQString(List.GetView(Mode, Index));
       if (Mode == TViewMode::Dump) text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
       return text;
     }
@@ -93,7 +71,7 @@ QString CopyText(TInfoList& List, int32_t Index, TCopyForm Form, TViewMode Mode)
     case TCopyForm::Base64:
       return QString::fromLatin1(DataToBase64(data));
     case TCopyForm::Unicode:
-      return ReadableText(List.GetCrystalView(Index));
+      return ToReadableQString(List.GetCrystalView(Index));
   }
   return {};
 }

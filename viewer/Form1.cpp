@@ -259,6 +259,8 @@ void TForm1::CreateCommands() {
   CreateClipboardCommands();
   BeginCommandGroup();
   CreateIndexCommands();
+  BeginCommandGroup();
+  CreateBlockListCommands();
 }
 
 QAction* TForm1::AddCommand(const char* Name, const QString& Caption,
@@ -311,6 +313,7 @@ void TForm1::RunCommand(const std::function<void()>& Handler) {
     FDialogs.ShowMessage(HistoryNotKeptText(FHistory->FileName(), FHistory->Problem()));
   }
   ShowJournalNotices(failed);
+  NoticeEdits();
 }
 
 // ShowJournalNotices() says what the journal did beside a command: that an edit was refused

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ClipboardForms.h"
@@ -51,6 +52,7 @@ class QScrollArea;
 namespace karometto {
 
 class TBlockFiles;
+class TBlockListDialog;
 class TDialogs;
 class TFormLayout;
 class TInfoList;
@@ -146,6 +148,7 @@ class TForm1 : public QWidget {
   void RedoEdit();
   // History() is the undo history of the list (UndoHistory.h).
   TUndoHistory& History() { return *FHistory; }
+  QAction* BlockListAction;   // Ctrl+L: the list of blocks
 
   // ---- The clipboard (ClipboardCommands.cpp) ----
   // CopyBlock() puts the current block on the clipboard: its bytes, its comment and its
@@ -167,12 +170,19 @@ class TForm1 : public QWidget {
   void Home();
   void End();
   void GoToIndex();
-  // PageSize() is how far PageUp and PageDown move: ten blocks.
+  // PageSize() is how far PageUp and PageDown move: the rows that the block list shows
+  // while it is open, else ten blocks.
   int32_t PageSize() const;
 
   // Layout() places the controls as the window grows; a control added to the window says
   // there how it follows (FormLayout.h). Not added, it keeps its place.
   TFormLayout& Layout() { return *FLayout; }
+
+  // ---- The block list (BlockListCommands.cpp) ----
+  // ShowBlockList() opens the list of blocks beside the window, or brings it to the front.
+  void ShowBlockList();
+  // BlockList() is the list of blocks, null until it was first opened.
+  TBlockListDialog* BlockList() const { return FBlockList; }
 
   // ContextMenu() makes the menu that a right click on Over shows: what Over offers of
   // its own (RichEdit1: copying its text), then the window's commands. The caller owns it.
@@ -286,6 +296,14 @@ class TForm1 : public QWidget {
   void MoveInHistory(bool Back);
   TProgress WorkOnBigList(std::unique_ptr<TWork>& Work);
 
+  void CreateBlockListCommands();
+  // NoticeEdits() tells the block list when the list was edited since it last looked.
+  void NoticeEdits();
+  // MatchBlocks() tells, for each block, whether Pattern is in its data or its comment;
+  // nothing when the user stopped the search.
+  std::optional<std::vector<bool>> MatchBlocks(const std::string& Pattern);
+  // ChangeComment() gives block Index the comment Text, as typed in the block list.
+  void EditComment(int32_t Index, const QString& Text);
   // Finish() ends a command that changed the list: the display shows it, then Message.
   void Finish(const QString& Message);
   // CheckEditable() is the one check before an edit: false, after saying why, while the
@@ -328,6 +346,8 @@ class TForm1 : public QWidget {
   TPasteForm FPasteAsForm = TPasteForm::Notation;  // and PasteBlockAs()
   std::unique_ptr<TBlockFiles> FBlockFiles;  // the files of blocks dragged out
   QPoint FViewBoxPress{-1, -1};  // where a press on the view box's selection may begin a drag
+  TBlockListDialog* FBlockList = nullptr;  // owned by the window, as its child
+  int64_t FNoticedEdits = 0;  // the data file's edit count that the block list has seen
   int64_t FRefreshes = 0;  // the refreshes begun so far
   TComponent FComponents{nullptr};  // owns InfoList1
   std::unique_ptr<TDataFile> FData;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "BlockListDialog.h"
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Messages.h"
@@ -35,7 +36,9 @@ void TForm1::CreateIndexCommands() {
                           &TForm1::GoToIndex);
 }
 
-int32_t TForm1::PageSize() const { return kPageSize; }
+int32_t TForm1::PageSize() const {
+  return FBlockList != nullptr && FBlockList->isVisible() ? FBlockList->VisibleRows() : kPageSize;
+}
 
 void TForm1::MoveIndex(int64_t To) {
   UpDown1->SetPosition(static_cast<int32_t>(std::clamp<int64_t>(To, -1, InfoList1->Count())));

@@ -435,4 +435,26 @@ QString NoIndexText(const QString& Text) {
   return QStringLiteral("「") + Text + QStringLiteral("」はインデックス番号として読めません。");
 }
 
+QStringList TextKindNames() {
+  return {QStringLiteral("テキスト"), QStringLiteral("バイナリ表記"), QStringLiteral("UTF-8 テキスト")};
+}
+
+QString BlockListTitle() { return QStringLiteral("ブロックの一覧 - カロメット"); }
+
+QString BlockListFilterHint() {
+  return QStringLiteral("コメントとデータから絞り込む文字列");
+}
+
+QString BlockListCountText(int Shown, int All) {
+  if (Shown == All) return QString::number(All) + QStringLiteral(" 個のブロック");
+  return QString::number(All) + QStringLiteral(" 個のうち ") + QString::number(Shown) +
+         QStringLiteral(" 個を表示しています");
+}
+
+QString FilteringText() { return QStringLiteral("ブロックを絞り込んでいます..."); }
+
+QString FilterStoppedText() {
+  return QStringLiteral("絞り込みの検索を中止しました。すべてのブロックを表示しています。");
+}
+
 }  // namespace karometto

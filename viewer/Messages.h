@@ -204,4 +204,19 @@ QString EqualBlockReasonText(int32_t Equal);
 QString GoToQuestionText(int32_t Count);
 QString NoIndexText(const QString& Text);
 
+// ---- The block list and find ----
+
+// TextKindNames() are the ways of reading a typed pattern, in the order of TTextKind.
+QStringList TextKindNames();
+// BlockListTitle() is the block list's title; BlockListFilterHint() stands in its empty
+// filter field.
+QString BlockListTitle();
+QString BlockListFilterHint();
+// BlockListCountText() says how many of All blocks the list shows.
+QString BlockListCountText(int Shown, int All);
+// FilteringText() says that the block list is being filtered.
+QString FilteringText();
+// FilterStoppedText() says that the filter's search was stopped, and every row is shown.
+QString FilterStoppedText();
+
 }  // namespace karometto

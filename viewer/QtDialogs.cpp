@@ -44,7 +44,6 @@ class TQtWork : public TWork {
     // A modal progress dialog lets the application paint while it is set.
     Dialog.setValue(step);
   }
-
   bool Cancelled() const override { return Dialog.wasCanceled(); }
 
  private:
@@ -84,6 +83,10 @@ std::unique_ptr<TWork> TQtDialogs::StartWork(const QString& What) {
 }
 
 std::unique_ptr<TWork> TQtDialogs::StartCancellableWork(const QString& What) {
+  return std::make_unique<TQtWork>(Parent, What, true);
+}
+
+std::unique_ptr<TWork> TQtDialogs::StartStoppableWork(const QString& What) {
   return std::make_unique<TQtWork>(Parent, What, true);
 }
 

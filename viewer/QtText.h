@@ -15,6 +15,11 @@ inline QString ToQString(const std::string& Bytes) {
   return QString::fromStdString(CodePageToUtf8(Bytes));
 }
 
+// ToReadableQString() is ToQString() for other programs and for lists: each character that
+// the code page cannot decode as U+FFFD instead of the private character that keeps its
+// byte.
+QString ToReadableQString(const std::string& Bytes);
+
 // Raises EConvertError for a character that the code page cannot hold.
 inline std::string FromQString(const QString& Text) {
   return Utf8ToCodePage(Text.toStdString());

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <string>
 
+#include "BlockListDialog.h"
+#include "BlockListModel.h"
 #include "Dialogs.h"
 #include "Form1.h"
 #include "Messages.h"
@@ -117,8 +119,14 @@ void TForm1::RefreshDisplay() {
   ShowOptions();  // an undo may have changed them
   UpdateCommands();
 
-  // Before the preview, which may raise: the commands follow the index all the same.
+  // Before the preview, which may raise: the commands and the block list follow the index
+  // all the same.
   UpdateCommands();
+  if (FBlockList != nullptr) {
+    NoticeEdits();
+    FBlockList->Model().SetViewMode(CurrentViewMode());
+    FBlockList->ShowIndex(i);
+  }
 
   FPictureFit->Clear(QSize(105, 105));
   Label8->clear();

@@ -104,6 +104,26 @@ TEST(DataFile, ACleanSessionLeavesNoJournal) {
   EXPECT_EQ(Entries(loaded), (TEntries{{"abc", "one"}}));
 }
 
+// A view of the list learns from EditCount() whether the list may have changed: every edit
+// counts, a refused duplicate does not, a cancelled group counts once more.
+TEST(DataFile, EditCountCountsTheEditsThatChangedTheList) {
+  TTempDir dir;
+  TSession session(dir / "Ormel.dat");
+  session.Data.Open(TDataFileAccess::Edit);
+  EXPECT_EQ(session.Data.EditCount(), 0);
+  session.Data.Insert(0, "abc", "one");
+  session.Data.SetComment(0, "uno");
+  session.Data.SetAllowOverlapping(false);
+  EXPECT_EQ(session.Data.EditCount(), 3);
+  EXPECT_EQ(session.Data.Insert(1, "abc", "again"), 0) << "refused: equal to block 0";
+  EXPECT_EQ(session.Data.EditCount(), 3);
+  session.Data.BeginGroup();
+  session.Data.Delete(0);
+  session.Data.CancelGroup();
+  EXPECT_EQ(session.Data.EditCount(), 5);
+  EXPECT_EQ(session.List.Count(), 1);
+}
+
 // A record cut anywhere, or with a flipped byte, is left out; the edits before it stand.
 TEST(DataFile, ATornLastRecordIsLeftOutAndReported) {
   TTempDir dir;

@@ -67,6 +67,9 @@ struct TWorkRecord {
   std::vector<std::pair<int64_t, int64_t>> Progress;
   bool Ended = false;
   bool Cancellable = false;
+  bool Stoppable = false;
+  // The progress reports after which the user stops the work (-1: never).
+  int64_t StopAfter = -1;
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -114,6 +117,9 @@ class TScriptedDialogs : public TDialogs {
     return NextFile();
   }
 
+  // The progress reports after which the user stops the next stoppable works, in order.
+  std::deque<int64_t> StopWorks;
+
   std::unique_ptr<TWork> StartWork(const QString& What) override {
     Works.push_back(std::make_shared<TWorkRecord>());
     Works.back()->What = What;
@@ -125,6 +131,16 @@ class TScriptedDialogs : public TDialogs {
     Works.back()->What = What;
     Works.back()->Cancellable = true;
     return std::make_unique<TRecordedWork>(Works.back(), CancelAfterProgress);
+  }
+
+  std::unique_ptr<TWork> StartStoppableWork(const QString& What) override {
+    std::unique_ptr<TWork> work = StartWork(What);
+    Works.back()->Stoppable = true;
+    if (!StopWorks.empty()) {
+      Works.back()->StopAfter = StopWorks.front();
+      StopWorks.pop_front();
+    }
+    return work;
   }
 
   TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override {
@@ -162,7 +178,9 @@ class TScriptedDialogs : public TDialogs {
     ~TRecordedWork() override { Record->Ended = true; }
     void Progress(int64_t Done, int64_t Total) override { Record->Progress.emplace_back(Done, Total); }
     bool Cancelled() const override {
-      return CancelAfter >= 0 && static_cast<int>(Record->Progress.size()) >= CancelAfter;
+      if (CancelAfter >= 0 && static_cast<int>(Record->Progress.size()) >= CancelAfter) return true;
+      return Record->StopAfter >= 0 &&
+             static_cast<int64_t>(Record->Progress.size()) >= Record->StopAfter;
     }
 
    private:

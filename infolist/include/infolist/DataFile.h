@@ -209,6 +209,10 @@ class TDataFile {
   // NeedsSave() tells whether a save would change the file: edits not saved yet, or a
   // missing file to create.
   bool NeedsSave() const { return FEditable && (FUnsaved || !FLoaded.Exists); }
+  // EditCount() counts the edits made through this object (a cancelled group counts once
+  // more): a view of the list that compares it with the count it last saw knows whether
+  // the list may have changed since.
+  int64_t EditCount() const { return FEditCount; }
   // JournalProblem() says why edits are not protected by the journal now (it broke and
   // could not be made anew), empty while they are.
   const std::string& JournalProblem() const { return FJournalProblem; }
@@ -256,6 +260,7 @@ class TDataFile {
   bool FUnsaved = false;
   bool FKeepBeforeSave = false;  // the file was damaged or unreadable: keep it once
   bool FGroupOpen = false;
+  int64_t FEditCount = 0;
   double FLockWait = 0;
   int64_t FOwner = -1, FGroup = -1;  // of the data file, whose user a journal belongs to
   std::string FReadOnlyReason;   // why edits are refused, when they are
