@@ -260,6 +260,7 @@ void TForm1::CreateCommands() {
   BeginCommandGroup();
   CreateIndexCommands();
   BeginCommandGroup();
+  CreateFindCommands();
   CreateBlockListCommands();
 }
 

@@ -32,6 +32,7 @@
 #include "ClipboardForms.h"
 #include "EditSteps.h"
 #include "infolist/DataFile.h"
+#include "infolist/ListSearch.h"
 #include "infolist/ViewMode.h"
 #include "platform/Component.h"
 
@@ -53,6 +54,7 @@ namespace karometto {
 
 class TBlockFiles;
 class TBlockListDialog;
+class TFindDialog;
 class TDialogs;
 class TFormLayout;
 class TInfoList;
@@ -149,6 +151,9 @@ class TForm1 : public QWidget {
   // History() is the undo history of the list (UndoHistory.h).
   TUndoHistory& History() { return *FHistory; }
   QAction* BlockListAction;   // Ctrl+L: the list of blocks
+  QAction* FindAction;        // Ctrl+F: the find window
+  QAction* FindNextAction;    // F3: the next match
+  QAction* FindPreviousAction;  // Shift+F3: the match before
 
   // ---- The clipboard (ClipboardCommands.cpp) ----
   // CopyBlock() puts the current block on the clipboard: its bytes, its comment and its
@@ -177,6 +182,18 @@ class TForm1 : public QWidget {
   // Layout() places the controls as the window grows; a control added to the window says
   // there how it follows (FormLayout.h). Not added, it keeps its place.
   TFormLayout& Layout() { return *FLayout; }
+
+  // ---- Find (FindCommands.cpp) ----
+  // ShowFind() opens the find window, or brings it to the front, its pattern selected.
+  void ShowFind();
+  // FindNext() and FindPrevious() find the pattern of the find window from the current
+  // index (after the last match found there) on, or back, going on from the other end of
+  // the list with a note; a match moves the index to its block and selects it in the view
+  // box (or in the comment field). Without a pattern they open the find window.
+  void FindNext();
+  void FindPrevious();
+  // FindWindow() is the find window, null until it was first opened.
+  TFindDialog* FindWindow() const { return FFind; }
 
   // ---- The block list (BlockListCommands.cpp) ----
   // ShowBlockList() opens the list of blocks beside the window, or brings it to the front.
@@ -297,6 +314,15 @@ class TForm1 : public QWidget {
   TProgress WorkOnBigList(std::unique_ptr<TWork>& Work);
 
   void CreateBlockListCommands();
+  void CreateFindCommands();
+  void Find(TSearchDirection Direction);
+  // FindStart() is where a search in Direction begins: behind (before) the last match when
+  // the index still shows it and nothing was edited since, else at the current index.
+  TSearchPlace FindStart(TSearchDirection Direction, const std::string& Pattern,
+                         TSearchIn Where) const;
+  // ShowMatch() selects Length bytes at Place, in the view box or the comment field; false
+  // when the view box does not show them.
+  bool ShowMatch(const TSearchPlace& Place, int64_t Length);
   // NoticeEdits() tells the block list when the list was edited since it last looked.
   void NoticeEdits();
   // MatchBlocks() tells, for each block, whether Pattern is in its data or its comment;
@@ -347,6 +373,16 @@ class TForm1 : public QWidget {
   std::unique_ptr<TBlockFiles> FBlockFiles;  // the files of blocks dragged out
   QPoint FViewBoxPress{-1, -1};  // where a press on the view box's selection may begin a drag
   TBlockListDialog* FBlockList = nullptr;  // owned by the window, as its child
+  TFindDialog* FFind = nullptr;            // the same
+  // The last match found, what was looked for, and the data file's edit count then.
+  struct TLastMatch {
+    TSearchPlace Place;
+    int64_t Length = 0;
+    std::string Pattern;
+    TSearchIn Where = TSearchIn::Blocks;
+    int64_t Edits = 0;
+  };
+  std::optional<TLastMatch> FLastMatch;
   int64_t FNoticedEdits = 0;  // the data file's edit count that the block list has seen
   int64_t FRefreshes = 0;  // the refreshes begun so far
   TComponent FComponents{nullptr};  // owns InfoList1

@@ -457,4 +457,30 @@ QString FilterStoppedText() {
   return QStringLiteral("絞り込みの検索を中止しました。すべてのブロックを表示しています。");
 }
 
+QString FindTitle() { return QStringLiteral("検索 - カロメット"); }
+
+QStringList SearchPlaceNames() {
+  return {QStringLiteral("データ"), QStringLiteral("コメント"), QStringLiteral("データとコメント")};
+}
+
+QString FindingText() { return QStringLiteral("検索しています..."); }
+QString FindStoppedText() { return QStringLiteral("検索を中止しました。"); }
+
+QString NotFoundText(const QString& Pattern) {
+  return QStringLiteral("「") + Pattern + QStringLiteral("」は見つかりませんでした。");
+}
+
+QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward,
+                  bool OutOfView) {
+  QString text;
+  if (Wrapped)
+    text = Forward ? QStringLiteral("末尾まで検索したので、先頭に戻って検索しました。")
+                   : QStringLiteral("先頭まで検索したので、末尾に戻って検索しました。");
+  text += IndexText(Index) + (InComment ? QStringLiteral(" のコメント") : QStringLiteral(" のデータ")) +
+          QStringLiteral("、先頭から ") + QString::number(Offset) +
+          QStringLiteral(" バイトの位置で見つかりました。");
+  if (OutOfView) text += QStringLiteral("(表示欄に表示している範囲の外です)");
+  return text;
+}
+
 }  // namespace karometto

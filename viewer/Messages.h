@@ -219,4 +219,19 @@ QString FilteringText();
 // FilterStoppedText() says that the filter's search was stopped, and every row is shown.
 QString FilterStoppedText();
 
+// FindTitle() is the find window's title; SearchPlaceNames() the places it searches, in
+// the order of TSearchIn.
+QString FindTitle();
+QStringList SearchPlaceNames();
+// FindingText() says that a search goes on; FindStoppedText() that the user stopped it.
+QString FindingText();
+QString FindStoppedText();
+// NotFoundText() says that Pattern was not found anywhere.
+QString NotFoundText(const QString& Pattern);
+// FoundText() says where a match was found: in block Index's data or comment, Offset
+// bytes from its start; Wrapped tells that the search went on from the other end of the
+// list (Forward: from the start), OutOfView that the view box does not show the place.
+QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward,
+                  bool OutOfView);
+
 }  // namespace karometto
