@@ -50,9 +50,17 @@ std::optional<std::pair<int64_t, int64_t>> ViewRange(TInfoList& List, int32_t In
     done += piece;
     if (static_cast<int64_t>(out.size()) >= Limit) return std::nullopt;
   }
-  const auto first = static_cast<int64_t>(out.size());
+  // The writer holds back what hangs on the next byte (a run's closing mark, a blank for
+  // binary bytes, a byte whose type is open): each end is where the view of the bytes
+  // before it would end.
+  auto ended = [&](TViewWriter Writer) {
+    std::string view = out;
+    Writer.Finish(view);
+    return static_cast<int64_t>(view.size());
+  };
+  const int64_t first = ended(writer);
   writer.Write(block.Data + Offset, static_cast<size_t>(Length), out);
-  return std::pair{first, static_cast<int64_t>(out.size())};
+  return std::pair{first, ended(writer)};
 }
 
 }  // namespace karometto

@@ -48,7 +48,7 @@ TEST_F(Find, StepsThroughTheMatchesAndWrapsWithANote) {
   } kSteps[] = {{true, 1, 4, false},  {true, 1, 10, false}, {true, 2, 12, false},
                 {true, 1, 4, true},   {false, 2, 12, true}, {false, 1, 10, false}};
   for (const auto& s : kSteps) {
-    SCOPED_TRACE(testing::Message() << (s.forward ? "F3 to " : "Shift+F3 to ") << s.index << ":" << s.start);
+    SCOPED_TRACE(::testing::Message() << (s.forward ? "F3 to " : "Shift+F3 to ") << s.index << ":" << s.start);
     s.forward ? Form->FindNextAction->trigger() : Form->FindPreviousAction->trigger();
     EXPECT_EQ(Form->UpDown1->Position(), s.index);
     EXPECT_EQ(Form->RichEdit1->textCursor().selectionStart(), s.start);
@@ -160,7 +160,7 @@ TEST_F(Find, SaysWhatWentWrongAndLeavesTheIndex) {
 // F3 without a pattern opens the find window; an edit since the last match starts the
 // next search at the current index again.
 TEST_F(Find, F3WithoutAPatternOpensTheFindWindow) {
-  OpenWith({{"A", ""}, {"A", "second"}});
+  OpenWith({{"A", ""}, {"B", "second"}});
   Focus(Form->RadioButton1);
   QTest::keyClick(Form->RadioButton1, Qt::Key_F3);
   ASSERT_NE(Form->FindWindow(), nullptr);
