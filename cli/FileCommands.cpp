@@ -5,6 +5,7 @@
 //           In COMMENT a backslash is written "\\", a tab "\t", a line feed "\n" and a
 //           carriage return "\r", so that one block stays one line; the comment goes
 //           out in the locale's characters (Terminal.h), or with --raw as its bytes.
+//           With --format, the list's export in CSV or JSON (ListExport.h).
 //   cat     the bytes of the block, nothing added.
 //   view    the view as the list makes it, but for the text view: that is the text that
 //           untext reads back to the bytes shown (DataToLosslessText of the block, of all
@@ -41,6 +42,7 @@
 #include "cli/Terminal.h"
 #include "datalist/ByteClasses.h"
 #include "datalist/Notation.h"
+#include "infolist/ListExport.h"
 #include "platform/CodePage.h"
 #include "platform/CodePageText.h"
 #include "platform/Exceptions.h"
@@ -154,10 +156,40 @@ void WriteLosslessText(TInfoListImageReader& Image, int32_t Index, std::string& 
   Written();
 }
 
+// ExportOptionsOf() reads --format and --data; nothing without --format.
+std::optional<TExportOptions> ExportOptionsOf(const TArguments& Args) {
+  const std::string* format = Args.Value("--format");
+  const std::string* data = Args.Value("--data");
+  if (format == nullptr) {
+    if (data != nullptr) throw EUsage("--data goes with --format csv or json");
+    return std::nullopt;
+  }
+  TExportOptions options;
+  if (const std::optional<TExportFormat> known = ExportFormatNamed(*format))
+    options.Format = *known;
+  else
+    throw EUsage("unknown --format \"" + *format + "\": csv or json");
+  if (data != nullptr) {
+    if (const std::optional<TExportData> known = ExportDataNamed(*data))
+      options.Data = *known;
+    else
+      throw EUsage("unknown --data \"" + *data + "\": notation, hex or base64");
+  }
+  if (options.Format == TExportFormat::Json && Args.Has("--raw"))
+    throw EUsage("--raw does not apply to JSON, which is always UTF-8");
+  options.CodePageText = Args.Has("--raw");  // a table for programs: UTF-8 unless asked
+  return options;
+}
+
 }  // namespace
 
 void RunLs(const TArguments& Args, TOutput& Out) {
+  const std::optional<TExportOptions> table = ExportOptionsOf(Args);
   const auto file = OpenDataFile(Args.Positionals[0]);
+  if (table) {
+    ExportList(file->Image(), *table, Out.Buffer(), [&] { Out.Written(); });
+    return;
+  }
   const TInfoListImageReader& image = file->Image();
   TShownText shown(Args);
   const TByteSet& leadBytes = SystemLeadBytes();

@@ -49,7 +49,14 @@ constexpr TOption kListForm = {
 constexpr TOption kTextOptions[] = {
     {"--option", 'o', nullptr, "spell out the bytes below 0x20 as well (TAB, LF, CR, ...)"},
     kListForm, kSkip, kLength};
-constexpr TOption kShowOptions[] = {kRaw, kUtf8};
+constexpr TOption kLsOptions[] = {
+    {"--format", 'f', "FORMAT",
+     "csv or json: a header line (CSV) or an array of objects (JSON) with the index,\n"
+     "size and comment of each block, in UTF-8 (CSV with --raw: the code page's bytes)"},
+    {"--data", 'd', "FORM",
+     "with --format, also each block's bytes: notation (binary notation that untext\n"
+     "reads back), hex (hexadecimal pairs) or base64"},
+    kRaw, kUtf8};
 constexpr TOption kViewOptions[] = {
     {"--mode", 'm', "MODE", "text, dump, binary (or dot) or crystal (or plain)"},
     {"--list-form", 'l', nullptr,
@@ -96,8 +103,9 @@ constexpr TCommand kCommands[] = {
      kFilterOptions, 0, 1, RunPlain},
     {"ls", "[OPTION]... FILE",
      "index, size and comment of every block, tab-separated, one line each\n"
-     "(in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR)",
-     kShowOptions, 1, 1, RunLs},
+     "(in comments \\\\, \\t, \\n and \\r stand for backslash, tab, LF and CR), or a table\n"
+     "for other programs in CSV or JSON",
+     kLsOptions, 1, 1, RunLs},
     {"cat", "FILE INDEX", "the bytes of one block", {}, 2, 2, RunCat, true},
     {"view", "--mode MODE [OPTION]... FILE INDEX",
      "a view of a block (INDEX -1: the file image; INDEX = count: all blocks); in the\n"

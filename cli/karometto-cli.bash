@@ -1,6 +1,6 @@
 # Bash completion for karometto-cli: its commands, each command's options (long and short;
-# "--mode=" and the like completed without a space after them), the values of --mode and
-# --from, and file names, but not where an index or a text goes.
+# "--mode=" and the like completed without a space after them), the values of --mode,
+# --from, --format and --data, and file names, but not where an index or a text goes.
 
 _karometto_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
@@ -17,7 +17,7 @@ _karometto_cli() {
     undump) valued="--from -f --skip -s --length -n" flags+=" --seek -S --verbose -v" places="f" ;;
     text) valued="--skip -s --length -n" flags+=" --option -o --list-form -l" places="f" ;;
     untext | dot | plain) valued="--skip -s --length -n" places="f" ;;
-    ls) flags+=" --raw -r --utf8 -u" places="f" ;;
+    ls) valued="--format -f --data -d" flags+=" --raw -r --utf8 -u" places="f" ;;
     cat) places="f i" ;;
     view) valued="--mode -m" flags+=" --list-form -l --raw -r --utf8 -u" places="f i" ;;
     find) flags+=" --count -c --first -f --comment -C" places="f t" ;;
@@ -49,7 +49,10 @@ _karometto_cli() {
       --from | -f)
         [[ ${COMP_WORDS[1]} == undump ]] &&
           COMPREPLY=($(compgen -W "karometto xxd xxd-p hex hexdump hd od od-x auto" -- "$cur"))
+        [[ ${COMP_WORDS[1]} == ls ]] && COMPREPLY=($(compgen -W "csv json" -- "$cur"))
         ;;
+      --format) COMPREPLY=($(compgen -W "csv json" -- "$cur")) ;;
+      --data | -d) COMPREPLY=($(compgen -W "notation hex base64" -- "$cur")) ;;
     esac
     return
   fi

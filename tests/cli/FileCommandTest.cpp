@@ -118,6 +118,14 @@ TEST_F(FileCommandTest, LsShowsEveryBlockOnOneLine) {
       {{{"a", "\x82\n"}}, {"--raw"}, "0\t1\t\x82\\n\n", "a line break after a lead byte"},
       {{{"a", "\x82\n"}}, {"--utf8"}, "0\t1\t\xF3\xB0\x82\x82\\n\n",
        "a lone lead byte as its private character, the line break escaped"},
+      {{{"ab", "\x82\xA0,\""}, {"", ""}}, {"--raw", "--format", "csv"},
+       "index,size,comment\r\n0,2,\"\x82\xA0,\"\"\"\r\n1,0,\"\"\r\n",
+       "CSV with --raw: the code page's bytes, quotes doubled"},
+      {{{"ab", "\x82\xA0"}}, {"--format", "csv", "--data", "hex"},
+       "index,size,comment,hex\r\n0,2,\"\xE3\x81\x82\",\"61 62\"\r\n", "CSV in UTF-8 whatever the locale, with hexadecimal pairs"},
+      {{{"a~\x01", "\x82\xA0\n"}}, {"-f", "json", "-d", "notation"},
+       "[\n{\"index\":0,\"size\":3,\"comment\":\"\xE3\x81\x82\\n\",\"notation\":\"a~~~01~\"}\n]\n",
+       "JSON is UTF-8; the notation reads back"},
   };
   for (const auto& c : kCases) {
     WriteDataFile(At("list.dat"), c.entries);
@@ -439,6 +447,10 @@ TEST_F(FileCommandTest, BadArgumentsAndFilesChangeNothing) {
       {{"ls", "@missing.dat"}, 1, At("missing.dat").string(), "a missing file"},
       {{"ls", "@folder"}, 1, At("folder").string(), "a folder is no file"},
       {{"ls", "@bad.dat"}, 1, At("bad.dat").string(), "no image"},
+      {{"ls", "--format", "xml", "@good.dat"}, 2, "xml", "an unknown --format"},
+      {{"ls", "--format", "csv", "--data", "octal", "@good.dat"}, 2, "octal", "an unknown --data"},
+      {{"ls", "--data", "hex", "@good.dat"}, 2, "--format", "--data alone"},
+      {{"ls", "--raw", "--format", "json", "@good.dat"}, 2, "UTF-8", "JSON in the code page"},
       {{"cat", "@good.dat", "one"}, 2, "INDEX", "an index that is no number"},
       {{"cat", "@good.dat", "2"}, 1, "good.dat has 2 blocks (0..1); 2 is past the end",
        "past the end"},
