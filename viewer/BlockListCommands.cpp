@@ -22,6 +22,9 @@ void TForm1::CreateBlockListCommands() {
   BlockListAction = AddCommand("BlockListAction", QStringLiteral("ブロックの一覧..."),
                                {QKeySequence(Qt::CTRL | Qt::Key_L)}, TCommandKind::Reads,
                                &TForm1::ShowBlockList);
+  ExportListAction = AddCommand("ExportListAction", QStringLiteral("一覧のエクスポート..."),
+                                {QKeySequence(Qt::CTRL | Qt::Key_E)}, TCommandKind::Reads,
+                                &TForm1::ExportBlockList);
 }
 
 void TForm1::ShowBlockList() {
@@ -35,6 +38,8 @@ void TForm1::ShowBlockList() {
           [this](int32_t Index, const QString& Text) { EditComment(Index, Text); });
     connect(FBlockList, &TBlockListDialog::GoTo, this,
             [this](int32_t Index) { RunCommand([this, Index] { MoveIndex(Index); }); });
+    connect(FBlockList, &TBlockListDialog::ExportAsked, this,
+            [this] { RunCommand([this] { ExportBlockList(); }); });
     connect(&FBlockList->Model(), &QAbstractItemModel::modelReset, FBlockList,
             [this] { FBlockList->ShowIndex(CurrentIndex()); });
     // Beside the window where the screen has room, else over its right part.

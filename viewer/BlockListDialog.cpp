@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,7 +78,12 @@ TBlockListDialog::TBlockListDialog(TInfoList& List, TBlockFiles& Files, TMatcher
   Table->setObjectName(QStringLiteral("BlockListTable"));
   Status = new QLabel(this);
   ExportButton = new QPushButton(QStringLiteral("エクスポート..."), this);
+  ExportButton->setObjectName(QStringLiteral("BlockListExport"));
+  ExportButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  ExportButton->setAutoDefault(false);  // Enter in the table goes to the block
+  ExportButton->setToolTip(QStringLiteral("一覧を CSV か JSON で書き出します (Ctrl+E)"));
   auto* close = new QPushButton(QStringLiteral("閉じる"), this);
+  close->setAutoDefault(false);
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("絞り込み:"), this));

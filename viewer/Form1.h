@@ -151,6 +151,7 @@ class TForm1 : public QWidget {
   // History() is the undo history of the list (UndoHistory.h).
   TUndoHistory& History() { return *FHistory; }
   QAction* BlockListAction;   // Ctrl+L: the list of blocks
+  QAction* ExportListAction;  // Ctrl+E: the list as CSV or JSON
   QAction* FindAction;        // Ctrl+F: the find window
   QAction* FindNextAction;    // F3: the next match
   QAction* FindPreviousAction;  // Shift+F3: the match before
@@ -200,6 +201,9 @@ class TForm1 : public QWidget {
   void ShowBlockList();
   // BlockList() is the list of blocks, null until it was first opened.
   TBlockListDialog* BlockList() const { return FBlockList; }
+  // ExportBlockList() writes the list as CSV or JSON to a file the user chooses, with the
+  // blocks' bytes in a form chosen too (ListExportCommand.cpp).
+  void ExportBlockList();
 
   // ContextMenu() makes the menu that a right click on Over shows: what Over offers of
   // its own (RichEdit1: copying its text), then the window's commands. The caller owns it.

@@ -457,6 +457,33 @@ QString FilterStoppedText() {
   return QStringLiteral("絞り込みの検索を中止しました。すべてのブロックを表示しています。");
 }
 
+QString ExportFormatQuestion() { return QStringLiteral("一覧を書き出す形式:"); }
+
+QStringList ExportFormatNames() {
+  return {QStringLiteral("CSV (UTF-8)"), QStringLiteral("CSV (コードページのバイト)"),
+          QStringLiteral("JSON (UTF-8)")};
+}
+
+QString ExportDataQuestion() { return QStringLiteral("データも書き出す形式:"); }
+
+QStringList ExportDataNames() {
+  return {QStringLiteral("データなし (インデックス、サイズ、コメント)"),
+          QStringLiteral("バイナリ表記 (読み戻せる形)"), QStringLiteral("16進ペア (61 62 00)"),
+          QStringLiteral("Base64")};
+}
+
+QString ExportingText() { return QStringLiteral("一覧を書き出しています..."); }
+
+QString ExportStoppedText(const QString& File) {
+  return QStringLiteral("書き出しを中止しました。ファイル") + kBreak + File + kBreak +
+         QStringLiteral("は元のままです。");
+}
+
+QString ExportedText(int32_t Count, const QString& File) {
+  return QString::number(Count) + QStringLiteral(" 個のブロックの一覧をファイル") + kBreak + File +
+         kBreak + QStringLiteral("に書き出しました。");
+}
+
 QString FindTitle() { return QStringLiteral("検索 - カロメット"); }
 
 QStringList SearchPlaceNames() {

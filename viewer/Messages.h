@@ -219,6 +219,20 @@ QString FilteringText();
 // FilterStoppedText() says that the filter's search was stopped, and every row is shown.
 QString FilterStoppedText();
 
+// ExportFormatQuestion() asks in which format to export the list, ExportFormatNames()
+// being the answers (CSV in UTF-8, CSV in the code page, JSON); ExportDataQuestion() asks
+// in which form the blocks' bytes go with it, ExportDataNames() being the answers in the
+// order of TExportData.
+QString ExportFormatQuestion();
+QStringList ExportFormatNames();
+QString ExportDataQuestion();
+QStringList ExportDataNames();
+// ExportingText() says that the list is being exported; ExportStoppedText() that the user
+// stopped it and File was left as it was; ExportedText() that Count blocks went to File.
+QString ExportingText();
+QString ExportStoppedText(const QString& File);
+QString ExportedText(int32_t Count, const QString& File);
+
 // FindTitle() is the find window's title; SearchPlaceNames() the places it searches, in
 // the order of TSearchIn.
 QString FindTitle();

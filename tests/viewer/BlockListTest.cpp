@@ -7,13 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
 
+#include <deque>
+#include <fstream>
+#include <optional>
+
 #include "BlockListDialog.h"
 #include "BlockListModel.h"
+#include "Messages.h"
 #include "QtText.h"
 #include "WindowFixture.h"
 
@@ -177,6 +183,13 @@ TEST_F(BlockList, EditsCommentsInPlaceAndFollowsEdits) {
   EXPECT_TRUE(model->setData(comment, QStringLiteral("二番")));
   EXPECT_EQ(Entries(), (TEntries{{"one", "1"}, {"two", "\x93\xF1\x94\xD4"}}));
   EXPECT_EQ(Form->Edit2->text(), QStringLiteral("二番"));
+  // A step of the undo history like Enter in Edit2.
+  Form->UndoAction->trigger();
+  EXPECT_EQ(Entries(), (TEntries{{"one", "1"}, {"two", "2"}}));
+  EXPECT_EQ(model->index(1, TBlockListModel::CommentColumn).data().toString(), QStringLiteral("2"))
+      << "the list follows the undo";
+  Form->RedoAction->trigger();
+  EXPECT_EQ(Entries(), (TEntries{{"one", "1"}, {"two", "\x93\xF1\x94\xD4"}}));
 
   // A comment the code page cannot hold is refused, with the character named.
   Dialogs.Events.clear();
@@ -218,6 +231,65 @@ TEST_F(BlockList, RowsDragOutAsFiles) {
   ASSERT_EQ(urls.size(), 2);
   EXPECT_TRUE(urls[0].toLocalFile().endsWith(QStringLiteral("/first.txt")));
   EXPECT_EQ(ReadFile(ToPath(urls[1].toLocalFile())), "two");
+}
+
+// Ctrl+E in the window and the export button of the list write the list to a file chosen,
+// in the format and data form chosen; a stopped export leaves the file as it was.
+TEST_F(BlockList, ExportsTheListToAFile) {
+  OpenWith({{"ab", "x,\"y\""}, {"\x01", "\x82\xA0"}});
+  const std::filesystem::path json = Dir / "list.json";
+  Dialogs.Choices = {2, 2};  // JSON, hexadecimal pairs
+  Dialogs.Files = {PathText(json)};
+  Focus(Form->RadioButton1);
+  QTest::keyClick(Form->RadioButton1, Qt::Key_E, Qt::ControlModifier);
+  EXPECT_EQ(ReadFile(json),
+            "[\n{\"index\":0,\"size\":2,\"comment\":\"x,\\\"y\\\"\",\"hex\":\"61 62\"},\n"
+            "{\"index\":1,\"size\":1,\"comment\":\"あ\",\"hex\":\"01\"}\n]\n");
+  EXPECT_EQ(Dialogs.Events,
+            (std::vector<TDialogEvent>{Choose(ExportFormatQuestion(), ExportFormatNames(), 0),
+                                       Choose(ExportDataQuestion(), ExportDataNames(), 0),
+                                       SaveFile(PathText(Dir / "Ormel.json")),
+                                       Message(ExportedText(2, PathText(json)))}));
+
+  // From the list's button, over a file that is there: the window asks first.
+  TBlockListDialog& list = Open();
+  Dialogs.Events.clear();
+  Dialogs.Choices = {1, 0};  // CSV in the code page, no data
+  Dialogs.Files = {PathText(json)};
+  Dialogs.Answers = {true};
+  list.ExportButton->click();
+  EXPECT_EQ(ReadFile(json), "index,size,comment\r\n0,2,\"x,\"\"y\"\"\"\r\n1,1,\"\x82\xA0\"\r\n");
+  EXPECT_EQ(Dialogs.Events.back(), Message(ExportedText(2, PathText(json))));
+  EXPECT_EQ(Dialogs.Errors(), std::vector<QString>{});
+}
+
+TEST_F(BlockList, AStoppedOrCancelledExportLeavesTheFile) {
+  OpenWith({{std::string(3 << 20, 'a'), "big"}, {std::string(3 << 20, 'b'), "big too"}});
+  const std::filesystem::path csv = Dir / "list.csv";
+  std::ofstream(csv, std::ios::binary) << "kept";
+  Dialogs.Choices = {0, 3};  // CSV, Base64
+  Dialogs.Files = {PathText(csv)};
+  Dialogs.Answers = {true};
+  Dialogs.StopWorks = {1};
+  Form->ExportListAction->trigger();
+  EXPECT_EQ(ReadFile(csv), "kept");
+  EXPECT_EQ(Dialogs.Events.back(), Message(ExportStoppedText(PathText(csv))));
+  ASSERT_FALSE(Dialogs.Works.empty());
+  EXPECT_EQ(Dialogs.Works.back()->What, ExportingText());
+  EXPECT_TRUE(Dialogs.Works.back()->Stoppable);
+  EXPECT_TRUE(Dialogs.Works.back()->Ended) << "the progress is gone before the message";
+
+  for (const std::deque<std::optional<int>>& choices :
+       {std::deque<std::optional<int>>{std::nullopt}, std::deque<std::optional<int>>{0, std::nullopt}}) {
+    Dialogs.Events.clear();
+    Dialogs.Choices = choices;
+    Form->ExportListAction->trigger();
+    EXPECT_EQ(Dialogs.Events.size(), choices.size()) << "no file dialog, no message";
+  }
+  Dialogs.Choices = {0, 0};
+  Dialogs.Files = {std::nullopt};
+  Form->ExportListAction->trigger();
+  EXPECT_EQ(ReadFile(csv), "kept");
 }
 
 }  // namespace
