@@ -332,7 +332,7 @@ class TForm1 : public QWidget {
   // MatchBlocks() tells, for each block, whether Pattern is in its data or its comment;
   // nothing when the user stopped the search.
   std::optional<std::vector<bool>> MatchBlocks(const std::string& Pattern);
-  // ChangeComment() gives block Index the comment Text, as typed in the block list.
+  // EditComment() gives block Index the comment Text, as typed in the block list.
   void EditComment(int32_t Index, const QString& Text);
   // Finish() ends a command that changed the list: the display shows it, then Message.
   void Finish(const QString& Message);
