@@ -49,8 +49,8 @@ double Seconds(TClock::duration D) { return std::chrono::duration<double>(D).cou
 // Silent boxes, and the window's real progress dialog for the search (its cost counts).
 class TBenchDialogs : public TSilentDialogs {
  public:
-  std::unique_ptr<TWork> StartStoppableWork(const QString& What) override {
-    return Real.StartStoppableWork(What);
+  std::unique_ptr<TWork> StartCancellableWork(const QString& What) override {
+    return Real.StartCancellableWork(What);
   }
 
  private:

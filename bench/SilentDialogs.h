@@ -22,7 +22,7 @@ class TSilentDialogs : public TDialogs {
   std::optional<QString> OpenFile(const QString&) override { return std::nullopt; }
   std::optional<QString> SaveFile(const QString&) override { return std::nullopt; }
   std::unique_ptr<TWork> StartWork(const QString&) override { return std::make_unique<TNoWork>(); }
-  std::unique_ptr<TWork> StartStoppableWork(const QString&) override {
+  std::unique_ptr<TWork> StartCancellableWork(const QString&) override {
     return std::make_unique<TNoWork>();
   }
   TSaveFailedAnswer AskAfterFailedSave(const QString&) override {

@@ -61,7 +61,7 @@ std::optional<std::vector<bool>> TForm1::MatchBlocks(const std::string& Pattern)
   const int32_t count = InfoList1->Count();
   std::vector<bool> matches(static_cast<size_t>(count), false);
   TListSearch search(Pattern, TSearchIn::Both);
-  const std::unique_ptr<TWork> work = FDialogs.StartStoppableWork(FilteringText());
+  const std::unique_ptr<TWork> work = FDialogs.StartCancellableWork(FilteringText());
   const int64_t total = int64_t{InfoList1->Size()} + InfoList1->Comments().Size();
   int64_t before = 0;  // the bytes of the blocks and comments that earlier searches passed
   // One match is enough for a block: the search goes on from the next block.

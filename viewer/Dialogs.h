@@ -58,12 +58,9 @@ class TDialogs {
   // half a second, a progress dialog saying What. The work ends with the returned object,
   // which is never null.
   virtual std::unique_ptr<TWork> StartWork(const QString& What) = 0;
-  // StartCancellableWork() is StartWork() with a button that cancels the work (its
-  // Cancelled() turns true).
-  virtual std::unique_ptr<TWork> StartCancellableWork(const QString& What) { return StartWork(What); }
-  // StartStoppableWork() is StartWork() for work that the user may stop: its progress
+  // StartCancellableWork() is StartWork() for work that the user may cancel: its progress
   // dialog has a button that does, and the work's Cancelled() then answers true.
-  virtual std::unique_ptr<TWork> StartStoppableWork(const QString& What) = 0;
+  virtual std::unique_ptr<TWork> StartCancellableWork(const QString& What) = 0;
   // AskAfterFailedSave() shows why the data file could not be saved at close and asks what
   // to do; Escape answers KeepOpen.
   virtual TSaveFailedAnswer AskAfterFailedSave(const QString& Text) = 0;
@@ -88,7 +85,6 @@ class TQtDialogs : public TDialogs {
   std::optional<QString> SaveFile(const QString& FileName) override;
   std::unique_ptr<TWork> StartWork(const QString& What) override;
   std::unique_ptr<TWork> StartCancellableWork(const QString& What) override;
-  std::unique_ptr<TWork> StartStoppableWork(const QString& What) override;
   TSaveFailedAnswer AskAfterFailedSave(const QString& Text) override;
   std::optional<QString> AskText(const QString& Question, const QString& Text) override;
   std::optional<int> Choose(const QString& Question, const QStringList& Choices,

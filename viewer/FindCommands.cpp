@@ -96,7 +96,7 @@ void TForm1::Find(TSearchDirection Direction) {
   TListSearch search(pattern, where);
   TSearchResult hit;
   {
-    const std::unique_ptr<TWork> work = FDialogs.StartStoppableWork(FindingText());
+    const std::unique_ptr<TWork> work = FDialogs.StartCancellableWork(FindingText());
     hit = search.Next(*InfoList1, FindStart(Direction, pattern, where), Direction, true,
                       [&](int64_t Done, int64_t Total) {
                         work->Progress(Done, Total);

@@ -40,7 +40,7 @@ void TForm1::ExportBlockList() {
   if (!chosen) return;
 
   try {
-    const std::unique_ptr<TWork> work = FDialogs.StartStoppableWork(ExportingText());
+    const std::unique_ptr<TWork> work = FDialogs.StartCancellableWork(ExportingText());
     SaveFileSafely(ToPath(*chosen), [&](TStream& File) {
       std::string out;
       const bool whole = ExportList(

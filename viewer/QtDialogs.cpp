@@ -86,10 +86,6 @@ std::unique_ptr<TWork> TQtDialogs::StartCancellableWork(const QString& What) {
   return std::make_unique<TQtWork>(Parent, What, true);
 }
 
-std::unique_ptr<TWork> TQtDialogs::StartStoppableWork(const QString& What) {
-  return std::make_unique<TQtWork>(Parent, What, true);
-}
-
 TSaveFailedAnswer TQtDialogs::AskAfterFailedSave(const QString& Text) {
   QMessageBox box(QMessageBox::Warning, kTitle, ForDisplay(Text), QMessageBox::NoButton, Parent);
   QPushButton* retry = box.addButton(QStringLiteral("再試行"), QMessageBox::AcceptRole);

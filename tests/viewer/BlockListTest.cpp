@@ -131,13 +131,13 @@ TEST_F(BlockList, FiltersByCommentsAndDataAsTheTextIsRead) {
   Form->Data().InsertData(4, BlockOf(std::string(4 << 20, 'z')), "big");
   Form->RefreshDisplay();
   ASSERT_TRUE(QTest::qWaitFor([&] { return list.Status->text().startsWith(QStringLiteral("5 ")); }, 2000));
-  Dialogs.StopWorks = {1};
+  Dialogs.CancelWorks = {1};
   list.Filter->setText(QStringLiteral("A"));
   list.ApplyFilter();
   EXPECT_EQ(list.Table->model()->rowCount(), 5);
   EXPECT_EQ(list.Status->text(),
             QStringLiteral("絞り込みの検索を中止しました。すべてのブロックを表示しています。"));
-  EXPECT_TRUE(Dialogs.Works.back()->Stoppable);
+  EXPECT_TRUE(Dialogs.Works.back()->Cancellable);
 }
 
 // Enter or a double click on a row goes to its block; the row of the window's index is
@@ -270,13 +270,13 @@ TEST_F(BlockList, AStoppedOrCancelledExportLeavesTheFile) {
   Dialogs.Choices = {0, 3};  // CSV, Base64
   Dialogs.Files = {PathText(csv)};
   Dialogs.Answers = {true};
-  Dialogs.StopWorks = {1};
+  Dialogs.CancelWorks = {1};
   Form->ExportListAction->trigger();
   EXPECT_EQ(ReadFile(csv), "kept");
   EXPECT_EQ(Dialogs.Events.back(), Message(ExportStoppedText(PathText(csv))));
   ASSERT_FALSE(Dialogs.Works.empty());
   EXPECT_EQ(Dialogs.Works.back()->What, ExportingText());
-  EXPECT_TRUE(Dialogs.Works.back()->Stoppable);
+  EXPECT_TRUE(Dialogs.Works.back()->Cancellable);
   EXPECT_TRUE(Dialogs.Works.back()->Ended) << "the progress is gone before the message";
 
   for (const std::deque<std::optional<int>>& choices :

@@ -317,7 +317,7 @@ TEST_F(WindowDataFile, AnInsertOfAFileCancelledLeavesTheListAsItWas) {
       const auto w = Open(File);
       w->Form.UpDown1->SetPosition(1);
       w->Dialogs.Files = {QString::fromStdString((Dir / "big.bin").string())};
-      w->Dialogs.CancelAfterProgress = c.cancelAfter;
+      w->Dialogs.CancelWorks = {c.cancelAfter};
       w->Form.Button8Click();
       ASSERT_EQ(w->Dialogs.Works.size(), 2u);
       EXPECT_TRUE(w->Dialogs.Works[1]->Cancellable);

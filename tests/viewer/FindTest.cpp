@@ -144,10 +144,10 @@ TEST_F(Find, SaysWhatWentWrongAndLeavesTheIndex) {
   EXPECT_TRUE(Dialogs.Errors()[0].contains(QStringLiteral("😀")));
 
   find.Pattern->setText(QStringLiteral("y"));
-  Dialogs.StopWorks = {1};
+  Dialogs.CancelWorks = {1};
   Form->FindNextAction->trigger();
   EXPECT_EQ(find.Status->text(), QStringLiteral("検索を中止しました。"));
-  EXPECT_TRUE(Dialogs.Works.back()->Stoppable);
+  EXPECT_TRUE(Dialogs.Works.back()->Cancellable);
   EXPECT_EQ(Form->UpDown1->Position(), 0);
 
   find.close();

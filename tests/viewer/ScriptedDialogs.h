@@ -67,9 +67,8 @@ struct TWorkRecord {
   std::vector<std::pair<int64_t, int64_t>> Progress;
   bool Ended = false;
   bool Cancellable = false;
-  bool Stoppable = false;
-  // The progress reports after which the user stops the work (-1: never).
-  int64_t StopAfter = -1;
+  // The progress reports after which the user cancels the work (-1: never).
+  int64_t CancelAfter = -1;
 };
 
 class TScriptedDialogs : public TDialogs {
@@ -82,8 +81,6 @@ class TScriptedDialogs : public TDialogs {
   std::deque<std::optional<int>> Choices;            // for Choose; nullopt cancels
   // The works that the window started, apart from the boxes: they may come anywhere.
   std::vector<std::shared_ptr<TWorkRecord>> Works;
-  // A cancellable work is cancelled after this many progress reports (-1: never).
-  int CancelAfterProgress = -1;
 
   // Errors() gives the texts of the error boxes shown so far.
   std::vector<QString> Errors() const {
@@ -117,28 +114,22 @@ class TScriptedDialogs : public TDialogs {
     return NextFile();
   }
 
-  // The progress reports after which the user stops the next stoppable works, in order.
-  std::deque<int64_t> StopWorks;
+  // The progress reports after which the user cancels the next cancellable works, in
+  // order (-1: never).
+  std::deque<int64_t> CancelWorks;
 
   std::unique_ptr<TWork> StartWork(const QString& What) override {
     Works.push_back(std::make_shared<TWorkRecord>());
     Works.back()->What = What;
-    return std::make_unique<TRecordedWork>(Works.back(), -1);
+    return std::make_unique<TRecordedWork>(Works.back());
   }
 
   std::unique_ptr<TWork> StartCancellableWork(const QString& What) override {
-    Works.push_back(std::make_shared<TWorkRecord>());
-    Works.back()->What = What;
-    Works.back()->Cancellable = true;
-    return std::make_unique<TRecordedWork>(Works.back(), CancelAfterProgress);
-  }
-
-  std::unique_ptr<TWork> StartStoppableWork(const QString& What) override {
     std::unique_ptr<TWork> work = StartWork(What);
-    Works.back()->Stoppable = true;
-    if (!StopWorks.empty()) {
-      Works.back()->StopAfter = StopWorks.front();
-      StopWorks.pop_front();
+    Works.back()->Cancellable = true;
+    if (!CancelWorks.empty()) {
+      Works.back()->CancelAfter = CancelWorks.front();
+      CancelWorks.pop_front();
     }
     return work;
   }
@@ -173,19 +164,16 @@ class TScriptedDialogs : public TDialogs {
  private:
   class TRecordedWork : public TWork {
    public:
-    TRecordedWork(std::shared_ptr<TWorkRecord> Record, int CancelAfter)
-        : Record(std::move(Record)), CancelAfter(CancelAfter) {}
+    explicit TRecordedWork(std::shared_ptr<TWorkRecord> Record) : Record(std::move(Record)) {}
     ~TRecordedWork() override { Record->Ended = true; }
     void Progress(int64_t Done, int64_t Total) override { Record->Progress.emplace_back(Done, Total); }
     bool Cancelled() const override {
-      if (CancelAfter >= 0 && static_cast<int>(Record->Progress.size()) >= CancelAfter) return true;
-      return Record->StopAfter >= 0 &&
-             static_cast<int64_t>(Record->Progress.size()) >= Record->StopAfter;
+      return Record->CancelAfter >= 0 &&
+             static_cast<int64_t>(Record->Progress.size()) >= Record->CancelAfter;
     }
 
    private:
     std::shared_ptr<TWorkRecord> Record;
-    int CancelAfter;
   };
 
   std::optional<QString> NextFile() { return Next(Files, "file dialog"); }
