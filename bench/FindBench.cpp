@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,9 +83,12 @@ void MakeDataFile(const fs::path& File, bool Spread) {
 // CliSeconds() runs `CLI find --count File pattern` and gives its wall time.
 double CliSeconds(const std::string& Cli, const fs::path& File) {
   const auto start = TClock::now();
+  // What this program has printed but not yet written would be written again by the child.
+  std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || dup2(null, STDOUT_FILENO) < 0) _exit(126);
     execl(Cli.c_str(), Cli.c_str(), "find", "--count", File.c_str(), kPattern, nullptr);
     _exit(127);
   }
