@@ -106,12 +106,14 @@ double Median(std::vector<double> Values) {
   return Values[Values.size() / 2];
 }
 
-// Compare() times the window's search (Search, from a fresh start each run) against the
-// tool, alternately, and prints the figures.
-void Compare(const char* What, const std::function<void()>& Search,
-             const std::string& Cli, const fs::path& File, int Runs) {
+// Compare() times the window's search (Search, after Prepare has put the window where it
+// starts, untimed) against the tool, alternately, and prints the figures.
+void Compare(const char* What, const std::function<void()>& Prepare,
+             const std::function<void()>& Search, const std::string& Cli, const fs::path& File,
+             int Runs) {
   std::vector<double> window, cli, ratios;
   for (int r = 0; r < Runs; ++r) {
+    Prepare();
     const auto start = TClock::now();
     Search();
     window.push_back(Seconds(TClock::now() - start));
@@ -142,6 +144,8 @@ int Run(const std::string& Cli, int Runs, int argc, char** argv) {
               [&] {
                 form.UpDown1->SetPosition(1);
                 form.RefreshDisplay();
+              },
+              [&] {
                 form.FindNext();
                 if (form.UpDown1->Position() != kBlocks - 1) {
                   std::fprintf(stderr, "bench_find: the match was not found\n");
@@ -154,6 +158,8 @@ int Run(const std::string& Cli, int Runs, int argc, char** argv) {
               [&] {
                 form.UpDown1->SetPosition(0);
                 form.RefreshDisplay();
+              },
+              [&] {
                 for (int m = 0; m < kMatches; ++m) form.FindNext();
                 if (form.UpDown1->Position() != kMatches / 2 - 1) {
                   std::fprintf(stderr, "bench_find: the last match was not reached\n");
