@@ -160,20 +160,31 @@ void TViewCells::Split(TViewState& State, const std::string& Out, size_t From, b
     return Next.At;
   };
   for (size_t at = From; at < end;) {
+    bool afterCR = false;  // the byte at At follows a CR
     if (State.LastCR) {
       State.LastCR = false;
-      if (data[at] != '\n') start(at);  // a CR that no LF follows ended the line
+      afterCR = data[at] == '\n';
+      if (!afterCR) {  // a CR that no LF follows ended the line
+        ++State.LoneBreaks;
+        start(at);
+      }
     }
     const size_t stop = std::min(next(at, '\r', cr), next(at, '\n', lf));
     if (stop == end) break;
-    if (data[stop] == '\n')
+    if (data[stop] == '\n') {
+      // Before Stop, from At on, there is no CR.
+      if (!(stop == at && afterCR)) ++State.LoneBreaks;
       start(stop + 1);
-    else
+    } else {
       State.LastCR = true;
+    }
     at = stop + 1;
   }
   if (Last) {
-    if (State.LastCR) start(end);
+    if (State.LastCR) {
+      ++State.LoneBreaks;
+      start(end);
+    }
     State.LastCR = false;
     return;
   }

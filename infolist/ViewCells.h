@@ -50,6 +50,7 @@ struct TViewState {
   int64_t Output = 0;       // the view's bytes written before the cell
   int64_t Line = 0;         // the number of the line that the next byte goes into
   int64_t LineStart = 0;    // where that line starts in the output, or kUnknown
+  int64_t LoneBreaks = 0;   // the line breaks written before the cell that are a lone CR or LF
   bool LastCR = false;      // the last byte written is a CR
   bool Done = false;        // the whole view is written: no cell starts here
 };

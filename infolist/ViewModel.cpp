@@ -95,16 +95,32 @@ struct TViewModel::TImpl {
     }
   }
 
+  // The counts that turn those of a state found by Resync() into those of the same cell
+  // read from before it. A writer found so may still hold a byte (a CR, say) whose text
+  // the other wrote before the cell: after one cell both agree, so the counts are taken
+  // there.
+  struct TCountsBy {
+    int64_t Line, Output, LoneBreaks;
+  };
+  TCountsBy CountsBy(TViewState Read, TViewState Found) {
+    std::string out;
+    Cells.Step(Read, out, nullptr);
+    Cells.Step(Found, out, nullptr);
+    return {Read.Line - Found.Line, Read.Output - Found.Output, Read.LoneBreaks - Found.LoneBreaks};
+  }
+
   // MergeIsland() joins the island to the main run once that reached its start: the
   // island's numbers become exact.
   void MergeIsland() {
     if (!Island || Main.End.Cell != Island->Checkpoints.front().Cell) return;
     const TViewState at = Main.End;
     const TViewState& head = Island->Checkpoints.front();
-    const int64_t lineBy = at.Line - head.Line, outputBy = at.Output - head.Output;
+    const TCountsBy by = CountsBy(at, head);
+    const int64_t lineBy = by.Line, outputBy = by.Output, breaksBy = by.LoneBreaks;
     auto shift = [&](TViewState& State) {
       State.Line += lineBy;
       State.Output += outputBy;
+      State.LoneBreaks += breaksBy;
       State.LineStart = State.LineStart == kUnknown ? at.LineStart : State.LineStart + outputBy;
     };
     for (size_t i = 1; i < Island->Checkpoints.size(); ++i) {
@@ -195,10 +211,12 @@ struct TViewModel::TImpl {
       return;
     }
     // Number the lines before so that they lead up to the island's.
-    const int64_t lineBy = head.Line - state.Line, outputBy = head.Output - state.Output;
+    const TCountsBy by = CountsBy(state, head);
+    const int64_t lineBy = -by.Line, outputBy = -by.Output, breaksBy = -by.LoneBreaks;
     for (TViewState& s : before) {
       s.Line += lineBy;
       s.Output += outputBy;
+      s.LoneBreaks += breaksBy;
       if (s.LineStart != kUnknown) s.LineStart += outputBy;
     }
     std::vector<TViewState> all = std::move(before);
@@ -449,6 +467,23 @@ int64_t TViewModel::LineCount() const {
 }
 
 bool TViewModel::LineCountExact() const { return Impl->Dump() || Impl->Main.End.Done; }
+
+// The dump's lines are all as long as its first, but for its last.
+int64_t TViewModel::ViewSize() {
+  if (Impl->Dump()) {
+    const int64_t count = LineCount();
+    const std::vector<std::string> first = Lines(0, 1), last = Lines(count - 1, count);
+    if (first.empty() || last.empty()) return 0;
+    return (count - 1) * static_cast<int64_t>(first[0].size()) + static_cast<int64_t>(last[0].size());
+  }
+  return Impl->Main.End.Done ? Impl->Main.End.Output : -1;
+}
+
+int64_t TViewModel::DisplaySize() {
+  const int64_t size = ViewSize();
+  if (size < 0 || Impl->Dump()) return size;  // a dump line ends with CR LF
+  return size + Impl->Main.End.LoneBreaks;
+}
 
 std::vector<std::string> TViewModel::Lines(int64_t First, int64_t Last) {
   First = std::max<int64_t>(First, 0);

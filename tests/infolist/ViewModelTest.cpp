@@ -33,6 +33,17 @@ std::string Join(const std::vector<std::string>& Lines) {
   return all;
 }
 
+// The size of View with every line break as CR LF: a lone CR or LF counts two bytes.
+int64_t CrLfSize(const std::string& View) {
+  auto size = static_cast<int64_t>(View.size());
+  for (size_t i = 0; i < View.size(); ++i) {
+    const bool loneCR = View[i] == '\r' && (i + 1 == View.size() || View[i + 1] != '\n');
+    const bool loneLF = View[i] == '\n' && (i == 0 || View[i - 1] != '\r');
+    if (loneCR || loneLF) ++size;
+  }
+  return size;
+}
+
 // A block with something across every cell boundary: a character, a run of binary bytes
 // (and one that opens right at the boundary), a CR LF, a "~", a lone CR; Shift-JIS text
 // between them, a run of pairs (88 9F) longer than a cell, and no line break for a while
@@ -106,6 +117,8 @@ TEST(ViewModel, ItsLinesJoinedAreTheWholeView) {
             }
             ASSERT_TRUE(Join(lines) == whole) << why << ": " << Join(lines).size() << " bytes of " << whole.size();
             EXPECT_TRUE(model.LineCountExact()) << why;
+            EXPECT_EQ(model.ViewSize(), static_cast<int64_t>(whole.size())) << why;
+            EXPECT_EQ(model.DisplaySize(), CrLfSize(whole)) << why;
             EXPECT_EQ(model.LineCount(), static_cast<int64_t>(lines.size())) << why;
             for (const std::string& line : lines) {
               ASSERT_LE(line.size(), 7 * kCell) << why;
@@ -179,6 +192,9 @@ TEST(ViewModel, AJumpFindsTheViewsOwnLinesAndTheirNumbersFirmUp) {
           // The end, as Ctrl+End asks for it: the last screen by the count known now,
           // then again by the count that the first ask firmed up.
           const std::unique_ptr<TViewModel> model = make();
+          if (mode != TViewMode::Dump) {
+            EXPECT_EQ(model->ViewSize(), -1) << why << ": not known before the view was read";
+          }
           std::vector<std::string> end;
           for (int ask = 0; ask < 3; ++ask) {
             const int64_t known = model->LineCount();
@@ -198,6 +214,7 @@ TEST(ViewModel, AJumpFindsTheViewsOwnLinesAndTheirNumbersFirmUp) {
           while (!model->IndexSome(256 << 10)) {
           }
           EXPECT_EQ(model->LineCount(), count) << why;
+          EXPECT_EQ(model->DisplaySize(), CrLfSize(Join(lines))) << why << ": counted across islands";
           EXPECT_EQ(model->Renumber(middle, was), at) << why;
           EXPECT_EQ(model->Lines(at, at + 25), screen) << why;
           // From every checkpoint on, as exact lines.

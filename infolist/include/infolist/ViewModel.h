@@ -83,6 +83,14 @@ class TViewModel {
   int64_t LineCount() const;
   bool LineCountExact() const;
 
+  // ViewSize() is the view's length in bytes (that of GetView()), and DisplaySize() the
+  // same with every line break counted as CR LF (a lone CR or LF as two bytes): the size
+  // of the text in a box that keeps its line breaks as CR LF. Both are -1 until known: in
+  // the dump at once, in the other views once the view was read to its end
+  // (LineCountExact()). Raise as Lines().
+  int64_t ViewSize();
+  int64_t DisplaySize();
+
   // Lines() returns the lines First..Last-1 (fewer at the view's end), each with its line
   // break. Text() returns them joined. Raises EAbort when stopped (SetProgress, Cancel),
   // EReadError when an image's stream falls short.
