@@ -6,9 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <memory>
@@ -18,6 +16,7 @@
 #include "ErrorText.h"
 #include "Form1.h"
 #include "Messages.h"
+#include "ViewBox.h"
 #include "infolist/InfoList.h"
 
 namespace karometto {
@@ -70,13 +69,10 @@ bool TForm1::FilterViewBoxDrag(QEvent* Event) {
   const QPoint at = mouse->position().toPoint();
   if (type == QEvent::MouseButtonPress) {
     FViewBoxPress = QPoint(-1, -1);
-    const QTextCursor selection = RichEdit1->textCursor();
     const int i = CurrentIndex();
     if (mouse->button() != Qt::LeftButton || mouse->modifiers() != Qt::NoModifier ||
-        !selection.hasSelection() || i < 0 || i >= InfoList1->Count())
+        !RichEdit1->InSelection(RichEdit1->PlaceAt(at)) || i < 0 || i >= InfoList1->Count())
       return false;
-    const int position = RichEdit1->cursorForPosition(at).position();
-    if (position < selection.selectionStart() || position >= selection.selectionEnd()) return false;
     FViewBoxPress = at;
     return true;
   }
@@ -84,14 +80,13 @@ bool TForm1::FilterViewBoxDrag(QEvent* Event) {
   if (type == QEvent::MouseMove) {
     if ((at - FViewBoxPress).manhattanLength() < QApplication::startDragDistance()) return true;
     FViewBoxPress = QPoint(-1, -1);
-    const QString text = RichEdit1->textCursor().selectedText().replace(QChar::ParagraphSeparator,
-                                                                       QLatin1Char('\n'));
+    const QString text = RichEdit1->SelectedText();
     RunCommand([&] { StartBlockDrag(CurrentIndex(), text); });
     return true;
   }
   // Released without a drag: the click that the press held back.
   FViewBoxPress = QPoint(-1, -1);
-  RichEdit1->setTextCursor(RichEdit1->cursorForPosition(at));
+  RichEdit1->SetCursor(RichEdit1->PlaceAt(at), false);
   return true;
 }
 

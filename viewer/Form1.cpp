@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -39,6 +38,7 @@
 #include "QtText.h"
 #include "UndoHistory.h"
 #include "UpDown.h"
+#include "ViewBox.h"
 #include "infolist/InfoList.h"
 
 namespace karometto {
@@ -120,26 +120,16 @@ void TForm1::CreateControls() {
   Edit1->setMaxLength(std::numeric_limits<int>::max());
   Edit2 = Place(new QLineEdit(QStringLiteral("Edit2"), this), "Edit2", 8, 88, 489, 20);
   Edit2->setMaxLength(std::numeric_limits<int>::max());
-  RichEdit1 = Place(new QPlainTextEdit(QStringLiteral("RichEdit1"), this), "RichEdit1", 8, 168,
-                    489, 169);
+  // The view is read, selected and copied, never typed into or dropped on; Tab leaves it.
+  RichEdit1 = Place(new TViewBox(this), "RichEdit1", 8, 168, 489, 169);
   QFont fixed(QStringLiteral("IPAGothic"));
   fixed.setPixelSize(12);
   fixed.setFixedPitch(true);
   fixed.setStyleHint(QFont::Monospace);
   RichEdit1->setFont(fixed);
-  // A margin of one pixel, so that a dump line's 78 columns fit the box's first width
-  // beside its scroll bar.
-  RichEdit1->document()->setDocumentMargin(1);
-  // The view is read, selected and copied, never typed into or dropped on; Tab leaves it.
-  RichEdit1->setReadOnly(true);
-  RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  RichEdit1->setTabChangesFocus(true);
   RichEdit1->setAcceptDrops(false);
-  RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  // Breaking anywhere keeps long lines without blanks (all data in one run) fast to lay out.
-  RichEdit1->setWordWrapMode(QTextOption::WrapAnywhere);
+  // The size line gives the view's size once the box has read it all.
+  connect(RichEdit1, &TViewBox::ViewRead, this, [this] { Guarded([this] { ShowSizeLine(); }); });
   CheckBox1 = Place(new QCheckBox(QStringLiteral("バイナリ表記文字列"), this), "CheckBox1", 104, 8,
                     121, 17);
   RadioButton1 = Place(new QRadioButton(QStringLiteral("テキスト表示"), this), "RadioButton1",
@@ -288,7 +278,7 @@ void TForm1::UpdateCommands() {
 }
 
 QMenu* TForm1::ContextMenu(QWidget* Over) {
-  QMenu* menu = Over == RichEdit1 ? RichEdit1->createStandardContextMenu() : new QMenu(this);
+  QMenu* menu = Over == RichEdit1 ? RichEdit1->CreateContextMenu(this) : new QMenu(this);
   if (!menu->isEmpty()) menu->addSeparator();
   for (size_t i = 0; i < FCommands.size(); ++i) {
     if (i > 0 && std::find(FGroupStarts.begin(), FGroupStarts.end(), i) != FGroupStarts.end())
@@ -379,7 +369,7 @@ void TForm1::showEvent(QShowEvent* Event) {
   // The fields are empty, not their names, while the data file loads.
   ShowInEdit(Edit1, QString());
   ShowInEdit(Edit2, QString());
-  RichEdit1->clear();
+  RichEdit1->SetModel(nullptr);
   // After the window has painted itself, so that a box raised by the load shows over it.
   QTimer::singleShot(0, this, [this] { RunCommand([this] { FormShow(); }); });
 }
@@ -398,14 +388,9 @@ void TForm1::closeEvent(QCloseEvent* Event) {
 }
 
 bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+  // (Ctrl+C in the view box copies its selection; without one, the box leaves the key to
+  // the window, which copies the current block.)
   if (Watched == RichEdit1->viewport() && FilterViewBoxDrag(Event)) return true;
-  // Ctrl+C in the view box copies its selection; without one, the current block. (Being
-  // read-only, the box does not claim the key for its selection by itself.)
-  if (Watched == RichEdit1 && Event->type() == QEvent::ShortcutOverride &&
-      static_cast<QKeyEvent*>(Event)->matches(QKeySequence::Copy)) {
-    if (RichEdit1->textCursor().hasSelection()) Event->accept();
-    return true;
-  }
   // Ctrl+Z and Ctrl+Y in a text field take back and make again its typing while it has
   // some; else they are the window's undo and redo of the list.
   if (Event->type() == QEvent::ShortcutOverride && (Watched == Edit1 || Watched == Edit2)) {

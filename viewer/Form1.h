@@ -45,7 +45,6 @@ class QKeySequence;
 class QLabel;
 class QMenu;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
@@ -62,6 +61,7 @@ class TWork;
 class TUndoHistory;
 class TPictureFit;
 class TUpDown;
+class TViewBox;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -70,8 +70,6 @@ class TForm1 : public QWidget {
   TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Parent = nullptr);
   ~TForm1() override;
 
-  // The most characters that RichEdit1 shows.
-  static constexpr int kRichEditMaxLength = 256000;
   // The most characters of a block that Edit1 shows; a longer view is shortened, and the
   // field is read-only meanwhile.
   static constexpr int kEdit1MaxLength = 32767;
@@ -108,7 +106,7 @@ class TForm1 : public QWidget {
   QLabel* Label8;  // under the picture: what the preview could not show
   QLineEdit* Edit1;
   QLineEdit* Edit2;
-  QPlainTextEdit* RichEdit1;
+  TViewBox* RichEdit1;  // the whole view of the current index (ViewBox.h)
   QCheckBox* CheckBox1;
   QRadioButton* RadioButton1;
   QRadioButton* RadioButton2;
@@ -343,7 +341,8 @@ class TForm1 : public QWidget {
   int32_t CurrentIndex() const;
   // CurrentViewMode() is the view that the checked radio button chooses.
   TViewMode CurrentViewMode() const;
-  void SetRichEditText(TViewMode Mode, const std::string& View, int64_t DataSize);
+  // ShowSizeLine() writes the size line: the data's size and the view's, once known.
+  void ShowSizeLine();
   void PreviewPicture(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);
   void ShowInEdit(QLineEdit* Edit, const QString& Text);
@@ -398,7 +397,6 @@ class TForm1 : public QWidget {
   TOpenReport FOpenReport;  // what opening the data file found
   QString FShownEdit1 = QStringLiteral("Edit1");  // what the last refresh put in Edit1
   QString FShownEdit2 = QStringLiteral("Edit2");  // and in Edit2
-  int64_t FDisplaySize = 0;  // the view's size in the box, in bytes of the code page
   std::filesystem::path FKeptDataFile;
 };
 

@@ -170,7 +170,8 @@ QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize) {
   return (Kind == TSizeKind::Block ? QStringLiteral("データ     データサイズ = ")
                                    : QStringLiteral("データ     サイズ = ")) +
          QString::number(DataSize) + QStringLiteral(" Bytes,    表示サイズ = ") +
-         QString::number(DisplaySize) + QStringLiteral(" Bytes");
+         (DisplaySize < 0 ? QStringLiteral("数えています…")
+                          : QString::number(DisplaySize) + QStringLiteral(" Bytes"));
 }
 
 QString ImageNoteText() {
@@ -195,12 +196,6 @@ QString ShortenedEdit1Text(int32_t Index) {
 
 QString TypingTip() {
   return QStringLiteral("入力した内容はまだ確定していません。Enter で確定し、Esc で元に戻します。");
-}
-
-QString ViewCutText(int64_t Shown, int64_t DataSize) {
-  return QStringLiteral("… (ここまで: 表示は先頭の ") + Number(Shown) +
-         QStringLiteral(" 文字だけです。データは全部で ") + Number(DataSize) +
-         QStringLiteral(" バイトあります)");
 }
 
 QString NoTextEdit1Note() {

@@ -86,7 +86,7 @@ QString HistoryMismatchText();
 QString CountText(int32_t Count);
 // SizeLineText() is the size line of Label3: the size of the data shown (Block: of one
 // block; Whole: of the file image or of all data) and the size of the view in the box, both
-// in bytes.
+// in bytes; a DisplaySize of -1 says that the view is still being counted.
 enum class TSizeKind { Block, Whole };
 QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize);
 
@@ -100,8 +100,6 @@ QString ShortenedEdit1Tip();
 QString ShortenedEdit1Text(int32_t Index);
 // TypingTip() says, over a field that holds typing, how to enter it or drop it.
 QString TypingTip();
-// ViewCutText() ends a view cut at Shown characters in the box, of data of DataSize bytes.
-QString ViewCutText(int64_t Shown, int64_t DataSize);
 // NoTextEdit1Note() stands in the empty data field, and NoTextEdit1Text() answers Enter
 // there, while "バイナリ表記文字列" is unticked and block Index holds binary bytes, which no
 // plain text gives back.

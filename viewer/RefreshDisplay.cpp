@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "BlockListDialog.h"
@@ -18,43 +18,20 @@
 #include "PictureLoader.h"
 #include "QtText.h"
 #include "UpDown.h"
+#include "ViewBox.h"
 #include "datalist/ByteClasses.h"
 #include "datalist/Notation.h"
 #include "infolist/InfoList.h"
+#include "infolist/ViewModel.h"
 #include "platform/CodePageText.h"
 #include "platform/TemporaryFile.h"
 
 namespace karometto {
 namespace {
 
-// Bytes enough for the characters the box shows: a character takes at most two bytes of
-// the code page, and a line break (CR LF) becomes one character.
-constexpr size_t kViewLimit = 2 * static_cast<size_t>(TForm1::kRichEditMaxLength) + 2;
-
-// A byte without a character of its own comes as a private character (kRawByteBase + the
-// byte), and DEL as itself; no font draws either one column wide. In the dump's text column
-// they show as the dot of the other bytes without a character, so that the column stays
-// straight. The dump's pairs of digits give the byte itself.
-void ShowRawBytesAsDots(QString& Text) {
-  qsizetype to = 0;
-  for (qsizetype from = 0; from < Text.size(); ++from) {
-    const QChar c = Text.at(from);
-    if (c == QChar(0x7F)) {
-      Text[to++] = QLatin1Char('.');
-      continue;
-    }
-    if (c.isHighSurrogate() && from + 1 < Text.size() && Text.at(from + 1).isLowSurrogate()) {
-      const char32_t code = QChar::surrogateToUcs4(c, Text.at(from + 1));
-      if (code >= kRawByteBase && code <= kRawByteBase + 0xFF) {
-        Text[to++] = QLatin1Char('.');
-        ++from;
-        continue;
-      }
-    }
-    Text[to++] = c;
-  }
-  Text.truncate(to);
-}
+// The data bytes of the view that a refresh reads at once, so that the size line of a
+// view of up to that much data is whole at once; a longer one is read on in idle time.
+constexpr int64_t kReadAtOnce = 4 << 20;
 
 }  // namespace
 
@@ -66,30 +43,18 @@ TViewMode TForm1::CurrentViewMode() const {
   return kViewModes[std::size(buttons)];
 }
 
-// The view in the box, at most kRichEditMaxLength characters of it; a view cut there ends
-// in a line that says so, with the size of the data (DataSize bytes) it shows the
-// beginning of. The display size counts the view, not that line.
-void TForm1::SetRichEditText(TViewMode Mode, const std::string& View, int64_t DataSize) {
-  // A dump line is one line on the screen, scrolled sideways where it does not fit; the
-  // other views wrap at the box's width.
-  const bool dump = Mode == TViewMode::Dump;
-  RichEdit1->setLineWrapMode(dump ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
-  RichEdit1->setHorizontalScrollBarPolicy(dump ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  QString text = ToQString(View);
-  // Every line break, CR LF or a lone CR or LF, is one line break of the box.
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  const bool cut = text.size() > kRichEditMaxLength;
-  if (cut) {
-    qsizetype length = kRichEditMaxLength;
-    if (text.at(length - 1).isHighSurrogate()) --length;  // never half a character
-    text.truncate(length);
-  }
-  // In bytes of the code page, each line break counted as CR LF.
-  FDisplaySize = static_cast<int64_t>(FromQString(text).size()) + text.count(QLatin1Char('\n'));
-  if (dump) ShowRawBytesAsDots(text);
-  if (cut) text += QLatin1Char('\n') + ViewCutText(text.size(), DataSize);
-  RichEdit1->setPlainText(text);
+// The size line: the data's size, and the view's size in the box, in bytes of the code
+// page with each line break counted as CR LF; a view not yet read to its end is still
+// being counted.
+void TForm1::ShowSizeLine() {
+  const int32_t count = InfoList1->Count();
+  const int32_t i = CurrentIndex();
+  const bool atBlock = i >= 0 && i < count;
+  const int64_t dataSize =
+      i < 0 ? InfoList1->ImageSize() : atBlock ? InfoList1->GetBlock(i).Size : InfoList1->Size();
+  const int64_t displaySize = RichEdit1->Model() ? RichEdit1->Model()->DisplaySize() : 0;
+  Label3->setText(SizeLineText(atBlock ? TSizeKind::Block : TSizeKind::Whole, dataSize, displaySize));
+  Label3->adjustSize();
 }
 
 void TForm1::RefreshDisplay() {
@@ -98,13 +63,14 @@ void TForm1::RefreshDisplay() {
   UpDown1->SetMax(count);
   const int32_t i = CurrentIndex();
   const bool atBlock = i >= 0 && i < count;
-  const int64_t dataSize =
-      i < 0 ? InfoList1->ImageSize() : atBlock ? InfoList1->GetBlock(i).Size : InfoList1->Size();
-  RichEdit1->clear();
-  FDisplaySize = 0;
+  // The box shows the whole view, made line by line as it is scrolled through.
+  RichEdit1->SetModel(nullptr);
   if (i >= -1 && i <= count) {
     const TViewMode mode = CurrentViewMode();
-    SetRichEditText(mode, InfoList1->GetView(mode, i, kViewLimit), dataSize);
+    auto model = std::make_unique<TViewModel>(*InfoList1, mode, i);
+    model->IndexSome(kReadAtOnce);
+    RichEdit1->SetRawBytesAsDots(mode == TViewMode::Dump);
+    RichEdit1->SetModel(std::move(model));
   }
   // Text typed into a field and not yet entered stays until Enter takes it or Escape
   // drops it: a refresh never throws away what the user typed.
@@ -114,8 +80,7 @@ void TForm1::RefreshDisplay() {
   Edit2->setPlaceholderText(i < 0 ? ImageNoteText() : atBlock ? QString() : AllDataNoteText());
   Label6->setText(CountText(count));
   FitIndexRow();
-  Label3->setText(SizeLineText(atBlock ? TSizeKind::Block : TSizeKind::Whole, dataSize, FDisplaySize));
-  Label3->adjustSize();
+  ShowSizeLine();
   ShowOptions();  // an undo may have changed them
   UpdateCommands();
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -12,22 +13,38 @@
 #include <string>
 
 #include "QtText.h"
+#include "platform/CodePageText.h"
 
 namespace karometto {
 namespace {
 
-// The space left of the text, in pixels.
-constexpr int kMargin = 4;
+// One pixel, so that a dump line's 78 columns fit the window's first width beside the
+// scroll bar.
+constexpr int kMargin = TViewBox::kTextMargin;
 // The data bytes that the model reads on from the start at each idle turn: a few ms.
 constexpr int64_t kIndexStep = 4 << 20;
 
-// The text of a line of the view without its line break, and whether it had one.
-QString WithoutBreak(const std::string& Line, bool* Break) {
-  size_t end = Line.size();
-  if (end > 0 && Line[end - 1] == '\n') --end;
-  if (end > 0 && Line[end - 1] == '\r') --end;
-  if (Break) *Break = end != Line.size();
-  return ToQString(Line.substr(0, end));
+// A byte without a character of its own comes as a private character (kRawByteBase + the
+// byte), and DEL as itself: both become ".".
+void ShowRawBytesAsDots(QString& Text) {
+  qsizetype to = 0;
+  for (qsizetype from = 0; from < Text.size(); ++from) {
+    const QChar c = Text.at(from);
+    if (c == QChar(0x7F)) {
+      Text[to++] = QLatin1Char('.');
+      continue;
+    }
+    if (c.isHighSurrogate() && from + 1 < Text.size() && Text.at(from + 1).isLowSurrogate()) {
+      const char32_t code = QChar::surrogateToUcs4(c, Text.at(from + 1));
+      if (code >= kRawByteBase && code <= kRawByteBase + 0xFF) {
+        Text[to++] = QLatin1Char('.');
+        ++from;
+        continue;
+      }
+    }
+    Text[to++] = c;
+  }
+  Text.truncate(to);
 }
 
 }  // namespace
@@ -44,6 +61,48 @@ TViewBox::TViewBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
 }
 
 TViewBox::~TViewBox() = default;
+
+// The text of a line of the view as shown, without its line break, and whether it had one.
+QString TViewBox::ShownText(const std::string& Line, bool* Break) const {
+  size_t end = Line.size();
+  if (end > 0 && Line[end - 1] == '\n') --end;
+  if (end > 0 && Line[end - 1] == '\r') --end;
+  if (Break) *Break = end != Line.size();
+  QString text = ToQString(Line.substr(0, end));
+  if (FRawBytesAsDots) ShowRawBytesAsDots(text);
+  return text;
+}
+
+void TViewBox::SetRawBytesAsDots(bool Value) {
+  if (FRawBytesAsDots == Value) return;
+  FRawBytesAsDots = Value;
+  FCacheFirst = -1;
+  viewport()->update();
+}
+
+bool TViewBox::InSelection(TBoxPlace Place) const {
+  return HasSelection() && Place >= std::min(FAnchor, FCursor) && Place < std::max(FAnchor, FCursor);
+}
+
+void TViewBox::SelectAll() {
+  if (!FModel) return;
+  ScrollToEnd();
+  const int64_t last = std::max<int64_t>(0, FModel->LineCount() - 1);
+  FAnchor = {0, 0};
+  FCursor = {last, LineText(last).size()};
+  viewport()->update();
+}
+
+QMenu* TViewBox::CreateContextMenu(QWidget* Parent) {
+  auto* menu = new QMenu(Parent);
+  QAction* copy = menu->addAction(QStringLiteral("選択範囲をコピー"), this, &TViewBox::Copy);
+  copy->setShortcut(QKeySequence::Copy);
+  copy->setEnabled(HasSelection());
+  QAction* all = menu->addAction(QStringLiteral("すべて選択"), this, &TViewBox::SelectAll);
+  all->setShortcut(QKeySequence::SelectAll);
+  all->setEnabled(FModel != nullptr);
+  return menu;
+}
 
 void TViewBox::SetModel(std::unique_ptr<TViewModel> Model) {
   FIdle.stop();
@@ -93,7 +152,7 @@ const std::vector<TViewBox::TShown>& TViewBox::Shown(int64_t First, int64_t Coun
     }
     for (const std::string& line : lines) {
       TShown shown;
-      shown.Text = WithoutBreak(line, &shown.Break);
+      shown.Text = ShownText(line, &shown.Break);
       FWidest = std::max(FWidest, fontMetrics().horizontalAdvance(shown.Text));
       FCache.push_back(std::move(shown));
     }
@@ -104,7 +163,7 @@ const std::vector<TViewBox::TShown>& TViewBox::Shown(int64_t First, int64_t Coun
 QString TViewBox::LineText(int64_t Line) {
   if (!FModel) return {};
   const std::vector<std::string> lines = FModel->Lines(Line, Line + 1);
-  return lines.empty() ? QString() : WithoutBreak(lines[0], nullptr);
+  return lines.empty() ? QString() : ShownText(lines[0], nullptr);
 }
 
 void TViewBox::paintEvent(QPaintEvent*) {
@@ -172,7 +231,7 @@ TBoxPlace TViewBox::ToBox(const TViewPlace& Place) {
   const std::vector<std::string> lines = FModel->Lines(Place.Line, Place.Line + 1);
   if (lines.empty()) return {Place.Line, 0};
   const auto column = static_cast<size_t>(std::clamp<int64_t>(Place.Column, 0, lines[0].size()));
-  return {Place.Line, WithoutBreak(lines[0].substr(0, column), nullptr).size()};
+  return {Place.Line, ShownText(lines[0].substr(0, column), nullptr).size()};
 }
 
 void TViewBox::Select(TBoxPlace From, TBoxPlace To) {
@@ -199,7 +258,7 @@ QString TViewBox::SelectedText() {
   int64_t line = from.Line;
   for (const std::string& raw : FModel->Lines(from.Line, to.Line + 1)) {
     bool lineBreak = false;
-    QString shown = WithoutBreak(raw, &lineBreak);
+    QString shown = ShownText(raw, &lineBreak);
     if (line == to.Line) shown.truncate(static_cast<qsizetype>(std::min<int64_t>(to.Char, shown.size())));
     if (line == from.Line) shown.remove(0, static_cast<qsizetype>(std::min<int64_t>(from.Char, shown.size())));
     text += shown;
@@ -252,8 +311,13 @@ void TViewBox::mouseMoveEvent(QMouseEvent* Event) {
 bool TViewBox::event(QEvent* Event) {
   if (Event->type() == QEvent::ShortcutOverride) {
     auto* key = static_cast<QKeyEvent*>(Event);
-    if ((key == QKeySequence::Copy && HasSelection()) || key == QKeySequence::SelectAll ||
-        key == QKeySequence::MoveToStartOfDocument || key == QKeySequence::MoveToEndOfDocument) {
+    // The keys that move through the view are the box's, not the window's shortcuts
+    // (which move the index), as a text field keeps Home and End.
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    const bool moves = modifiers == Qt::NoModifier &&
+                       (key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+                        key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
+    if ((key == QKeySequence::Copy && HasSelection()) || key == QKeySequence::SelectAll || moves) {
       Event->accept();
       return true;
     }
@@ -266,14 +330,7 @@ void TViewBox::keyPressEvent(QKeyEvent* Event) {
   const bool extend = Event->modifiers() & Qt::ShiftModifier;
   const bool control = Event->modifiers() & Qt::ControlModifier;
   if (Event == QKeySequence::Copy) return Copy();
-  if (Event == QKeySequence::SelectAll) {
-    ScrollToEnd();
-    const int64_t last = std::max<int64_t>(0, FModel->LineCount() - 1);
-    FAnchor = {0, 0};
-    FCursor = {last, LineText(last).size()};
-    viewport()->update();
-    return;
-  }
+  if (Event == QKeySequence::SelectAll) return SelectAll();
   TBoxPlace to = FCursor;
   switch (Event->key()) {
     case Qt::Key_Home:
@@ -328,7 +385,10 @@ void TViewBox::IndexSome() {
   } else {
     UpdateRange();
   }
-  if (exact) FIdle.stop();
+  if (exact) {
+    FIdle.stop();
+    emit ViewRead();
+  }
 }
 
 }  // namespace karometto

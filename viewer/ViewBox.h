@@ -32,6 +32,9 @@ struct TBoxPlace {
 class TViewBox : public QAbstractScrollArea {
   Q_OBJECT
  public:
+  // The space left and right of the text, in pixels.
+  static constexpr int kTextMargin = 1;
+
   explicit TViewBox(QWidget* Parent = nullptr);
   ~TViewBox() override;
 
@@ -58,6 +61,27 @@ class TViewBox : public QAbstractScrollArea {
   // The text of line Line as the box shows it, without its line break.
   QString LineText(int64_t Line);
 
+  // With SetRawBytesAsDots(true) a byte without a character of its own (shown as a
+  // private character) and DEL show as ".": no font draws them one column wide, and the
+  // dump's text column must stay straight. Its pairs of digits give the byte itself.
+  void SetRawBytesAsDots(bool Value);
+
+  // PlaceAt() is the place under Point of the viewport; InSelection() whether a place is
+  // in the selection; SetCursor() moves the cursor there (extending the selection).
+  TBoxPlace PlaceAt(const QPoint& Point);
+  bool InSelection(TBoxPlace Place) const;
+  void SetCursor(TBoxPlace Place, bool Extend) { MoveCursor(Place, Extend); }
+  // SelectAll() selects the whole view.
+  void SelectAll();
+  // CreateContextMenu() makes the box's own menu (copy the selection, select all), owned
+  // by the caller.
+  class QMenu* CreateContextMenu(QWidget* Parent);
+
+ signals:
+  // ViewRead() tells that the view was read to its end in idle time: its line count and
+  // sizes are now known.
+  void ViewRead();
+
  protected:
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -74,7 +98,7 @@ class TViewBox : public QAbstractScrollArea {
   };
   // The lines First..First+Count-1 as shown, from a small cache of the screen in sight.
   const std::vector<TShown>& Shown(int64_t First, int64_t Count);
-  TBoxPlace PlaceAt(const QPoint& Point);
+  QString ShownText(const std::string& Line, bool* Break) const;
   TBoxPlace ToBox(const TViewPlace& Place);
   void MoveCursor(TBoxPlace To, bool Extend);
   void EnsureVisible(int64_t Line);
@@ -88,6 +112,7 @@ class TViewBox : public QAbstractScrollArea {
   int64_t FCacheFirst = -1;
   std::vector<TShown> FCache;
   int FWidest = 0;
+  bool FRawBytesAsDots = false;
   QTimer FIdle;
 };
 

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <QUrl>
@@ -115,15 +114,11 @@ TEST_F(ClipboardCommands, TheKeysCopyTheBlockOnlyOutsideTheTextFields) {
   EXPECT_FALSE(Clipboard().mimeData()->hasFormat(QString::fromLatin1(kOctetStreamMime)));
 
   Focus(Form->RichEdit1);
-  QTextCursor cursor = Form->RichEdit1->textCursor();
-  cursor.setPosition(1);
-  cursor.setPosition(3, QTextCursor::KeepAnchor);
-  Form->RichEdit1->setTextCursor(cursor);
+  Form->RichEdit1->Select({0, 1}, {0, 3});
   QTest::keyClick(Form->RichEdit1, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(Clipboard().text(), QStringLiteral("lo")) << "the view box's selection";
 
-  cursor.clearSelection();
-  Form->RichEdit1->setTextCursor(cursor);
+  Form->RichEdit1->Select({0, 3}, {0, 3});
   QTest::keyClick(Form->RichEdit1, Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(ClipboardBytes(), "block") << "no selection: the block";
 

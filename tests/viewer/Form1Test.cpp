@@ -14,15 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
-#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QMenu>
 #include <QTest>
@@ -36,6 +31,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,6 +42,7 @@
 #include "QtText.h"
 #include "ScriptedDialogs.h"
 #include "UpDown.h"
+#include "ViewBoxText.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
@@ -155,11 +152,10 @@ class Form1Test : public ::testing::Test {
   void Enter(QWidget* Control) { QTest::keyClick(Control, Qt::Key_Return); }
   TEntries Entries() const { return EntriesOf(*Form->InfoList1); }
 
-  // BoxBytes() reads RichEdit1 back as the code page's bytes, each line break as CR LF.
+  // BoxBytes() is the whole view that RichEdit1 shows, as its model makes it.
   std::string BoxBytes() const {
-    QString text = Form->RichEdit1->toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return FromQString(text);
+    TViewModel* model = Form->RichEdit1->Model();
+    return model ? model->Text(0, model->LineCount()) : std::string();
   }
 
   // ExpectShowsTheList() checks that the window shows the list as it is: the count, the
@@ -210,7 +206,7 @@ class Form1Test : public ::testing::Test {
   // skips shows. (Text typed into Edit1 and Edit2 stays until entered; the tests check
   // what a refresh puts there by other values.)
   void Stale() {
-    Form->RichEdit1->setPlainText(QStringLiteral("stale"));
+    Form->RichEdit1->SetModel(nullptr);
     Form->Label3->setText(QStringLiteral("stale"));
     Form->Label6->setText(QStringLiteral("stale"));
   }
@@ -245,7 +241,7 @@ TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
       {"Label7", "QLabel", "画像", {592, 12, 24, 12}},
       {"Edit1", "QLineEdit", "Edit1", {8, 32, 489, 20}},
       {"Edit2", "QLineEdit", "Edit2", {8, 88, 489, 20}},
-      {"RichEdit1", "QPlainTextEdit", "RichEdit1", {8, 168, 489, 169}},
+      {"RichEdit1", "karometto::TViewBox", "", {8, 168, 489, 169}},
       {"CheckBox1", "QCheckBox", "バイナリ表記文字列", {104, 8, 121, 17}},
       {"RadioButton1", "QRadioButton", "テキスト表示", {72, 120, 89, 17}},
       {"RadioButton2", "QRadioButton", "ダンプ表示", {272, 120, 81, 17}},
@@ -270,7 +266,6 @@ TEST_F(Form1Test, ControlsHaveTheirNamesCaptionsAndPlaces) {
     QString caption;
     if (const auto* l = qobject_cast<const QLabel*>(control)) caption = l->text();
     if (const auto* e = qobject_cast<const QLineEdit*>(control)) caption = e->text();
-    if (const auto* t = qobject_cast<const QPlainTextEdit*>(control)) caption = t->toPlainText();
     if (const auto* b = qobject_cast<const QAbstractButton*>(control)) caption = b->text();
     EXPECT_EQ(caption, c.caption);
   }
@@ -412,13 +407,13 @@ TEST_F(Form1Test, TheViewBoxIsReadOnlyAndTabLeavesIt) {
   QTest::keyClicks(Form->RichEdit1, QStringLiteral("zz"));
   Dialogs.Answers = {false};
   QTest::keyClick(Form->RichEdit1, Qt::Key_Delete);
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("abc"));
   EXPECT_EQ(Entries(), (TEntries{{"abc", "1"}}));
-  EXPECT_TRUE(Form->RichEdit1->isReadOnly());
   EXPECT_FALSE(Form->RichEdit1->acceptDrops());
-  EXPECT_TRUE(Form->RichEdit1->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+  QTest::keyClick(Form->RichEdit1, Qt::Key_Right, Qt::ShiftModifier);
+  EXPECT_EQ(Form->RichEdit1->SelectedText(), QStringLiteral("a")) << "selected from the keyboard";
   QTest::keyClick(Form->RichEdit1, Qt::Key_Tab);
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("abc"));
   EXPECT_NE(QApplication::focusWidget(), Form->RichEdit1);
   EXPECT_EQ(Dialogs.Events, (std::vector<TDialogEvent>{Question(
                                 QStringLiteral("インデックス番号 0 の位置のデータを削除しますか?"))}))
@@ -435,7 +430,7 @@ TEST_F(Form1Test, FirstShowWithoutDataFileStartsEmptyWithoutABox) {
   EXPECT_FALSE(Form->CheckBox2->isChecked());
   // The refresh came all the same: the fields show the empty list, not their names.
   EXPECT_EQ(Form->Edit1->text(), QString());
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QString());
   EXPECT_EQ(Form->Label3->text(),
             QStringLiteral("データ     サイズ = 0 Bytes,    表示サイズ = 0 Bytes"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  0"));
@@ -455,7 +450,7 @@ TEST_F(Form1Test, TheWindowShowsEmptyFieldsBeforeTheDataFileIsRead) {
   Form->show();  // FormShow comes after the first paint
   EXPECT_EQ(Form->Edit1->text(), QString());
   EXPECT_EQ(Form->Edit2->text(), QString());
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QString());
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QString());
   ASSERT_TRUE(QTest::qWaitFor([this] { return Form->Label6->text() == QStringLiteral("of  0") &&
                                                Form->Label3->text() != QStringLiteral("データ"); }));
 }
@@ -481,7 +476,7 @@ TEST_F(Form1Test, FirstShowLoadsEqualBlocksAsTheyAreAndSaysSo) {
   EXPECT_EQ(Form->UpDown1->Max(), 4);
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("dup"));
   EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("a"));
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("dup"));
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("dup"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  4"));
 }
@@ -894,7 +889,7 @@ TEST_F(Form1Test, BytesWithoutACharacterOfTheirOwnShowAsThemselvesAndComeBackWho
   OpenWith({{bytes, "c"}});
   const QString shown = Form->Edit1->text();
   EXPECT_EQ(shown, QString::fromUcs4(U"A\U000F0087\U000F0090B"));
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), shown);
+  EXPECT_EQ(BoxText(*Form->RichEdit1), shown);
   Form->CheckBox2->click();  // allow the same block twice
   GoTo(1);
   Form->UpDown1MouseUp();
@@ -1242,7 +1237,7 @@ TEST_F(Form1Test, UncheckingCheckBox2AsksThenRemovesDuplicatesAndShowsTheListAtO
   // At once: index 2 now shows CCC, the block that 削除 there would delete.
   EXPECT_EQ(Form->Label6->text(), QStringLiteral("of  3"));
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("CCC"));
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("CCC"));
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("CCC"));
 
   // Ticked and unticked again without duplicates: no question, nothing said.
   Dialogs.Events.clear();
@@ -1401,7 +1396,7 @@ TEST_F(Form1Test, RefreshOfAnEmptyList) {
     Stale();
     GoTo(c.index);
     c.mode->click();
-    EXPECT_EQ(Form->RichEdit1->toPlainText(), c.box);
+    EXPECT_EQ(BoxText(*Form->RichEdit1), c.box);
     EXPECT_EQ(Form->Edit1->text(), QString());
     EXPECT_EQ(Shown(Form->Edit2), c.index < 0 ? kNoteMinus1 : kNoteCount);
     EXPECT_EQ(Form->Label3->text(), c.label3);
@@ -1453,7 +1448,7 @@ TEST_F(Form1Test, DisplaySizeCountsEveryLineBreakOfTheBoxAsTwoBytes) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
     OpenWith({{c.bytes, ""}});
-    EXPECT_EQ(Form->RichEdit1->blockCount(), c.lines);
+    EXPECT_EQ(Form->RichEdit1->Model()->LineCount(), c.lines);
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
                   QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(c.size) +
@@ -1461,23 +1456,23 @@ TEST_F(Form1Test, DisplaySizeCountsEveryLineBreakOfTheBoxAsTwoBytes) {
   }
 }
 
-TEST_F(Form1Test, TheBoxAndEdit1HoldAtMostTheirLimits) {
-  constexpr int kLimit = TForm1::kRichEditMaxLength;
-  static_assert(kLimit == 256000);
+// The box shows the whole view of a block of any length, to its last line; Edit1 shows
+// the beginning of the text view, whatever the view mode.
+TEST_F(Form1Test, TheBoxShowsTheWholeViewAndEdit1ItsBeginning) {
   std::string words;
   for (int i = 0; i < 60000; ++i) words += "abcd ";
   std::string kana;
   for (int i = 0; i < 300000; ++i) kana += "\x82\xA0";
   std::string lines;
-  for (int i = 0; i < 150000; ++i) lines += "ab\r\n";
+  for (int i = 0; i < 150000; ++i) lines += "ab" + std::to_string(i) + "\r\n";
   const struct {
     std::string bytes;
     bool dump;  // the dump view instead of the text view
     const char* why;
   } kCases[] = {
       {words, false, "one byte per character"},
-      {kana, false, "two bytes per character: the view must not stop at the limit in bytes"},
-      {lines, false, "CR LF is one character of the box"},
+      {kana, false, "two bytes per character"},
+      {lines, false, "many lines"},
       {words, true, "the dump of a long block"},
   };
   for (const auto& c : kCases) {
@@ -1486,31 +1481,53 @@ TEST_F(Form1Test, TheBoxAndEdit1HoldAtMostTheirLimits) {
     if (c.dump) Form->RadioButton2->click();
     const std::string view =
         c.dump ? Form->InfoList1->GetDumpView(0) : Form->InfoList1->GetTextView(0);
+    ASSERT_GT(ToQString(view).size(), 256000) << "more characters than the box of old held";
+    EXPECT_TRUE(BoxBytes() == view) << BoxBytes().size() << " bytes of " << view.size();
+    // Its last lines end the view, in sight after Ctrl+End.
+    TViewBox& box = *Form->RichEdit1;
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_End, Qt::ControlModifier);
+    const int64_t last = box.Model()->LineCount() - 1;
     QString whole = ToQString(view);
-    whole.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    ASSERT_GT(whole.size(), kLimit);
-    // The box shows the beginning of the view, then a line that says it is cut there.
-    const QLocale locale = QLocale::system();
-    const QString box = Form->RichEdit1->toPlainText();
-    const QString shown = whole.left(kLimit);
-    EXPECT_TRUE(box == shown + QStringLiteral("\n… (ここまで: 表示は先頭の ") +
-                           locale.toString(kLimit) + QStringLiteral(" 文字だけです。データは全部で ") +
-                           locale.toString(static_cast<qlonglong>(c.bytes.size())) +
-                           QStringLiteral(" バイトあります)"))
-        << box.right(100).toStdString();
+    if (whole.endsWith(QStringLiteral("\r\n"))) {
+      EXPECT_EQ(box.LineText(last), QString()) << "after the last line break";
+      whole.chop(2);
+    }
+    const QString end = box.LineText(whole.size() < ToQString(view).size() ? last - 1 : last);
+    EXPECT_FALSE(end.isEmpty());
+    EXPECT_TRUE(whole.endsWith(end)) << end.right(80).toStdString();
+    EXPECT_GE(box.TopLine() + box.VisibleLines(), last) << "the end is in sight";
+    EXPECT_EQ(Form->UpDown1->Position(), 0) << "Ctrl+End in the box stays at the block";
     // Edit1 shows the beginning of the text view, whatever the view mode.
     const QString text = ToQString(Form->InfoList1->GetTextView(0));
     EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
     EXPECT_TRUE(Form->Edit1->text() == text.left(TForm1::kEdit1MaxLength));
     EXPECT_TRUE(Form->Edit1Shortened());
     EXPECT_TRUE(Form->Edit1->isReadOnly());
-    // The display size is the view's, without that line.
+    // The display size is the whole view's.
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
-                  QStringLiteral(" Bytes,    表示サイズ = ") +
-                  QString::number(FromQString(shown).size() + shown.count(QLatin1Char('\n'))) +
+                  QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(view.size()) +
                   QStringLiteral(" Bytes"));
   }
+}
+
+// A view longer than the refresh reads at once is counted in idle time: the size line
+// says so, then gives the size.
+TEST_F(Form1Test, TheSizeLineCountsALongViewInIdleTime) {
+  std::string lines;
+  for (int i = 0; lines.size() < (6u << 20); ++i) lines += "line " + std::to_string(i) + "\n";
+  OpenWith({{lines, "long"}});
+  std::string view = Form->InfoList1->GetTextView(0);
+  const int64_t crLf = static_cast<int64_t>(view.size()) + static_cast<int64_t>(std::count(view.begin(), view.end(), '\n'));
+  const QString counted = QStringLiteral("データ     データサイズ = ") + QString::number(lines.size()) +
+                          QStringLiteral(" Bytes,    表示サイズ = ") + QString::number(crLf) +
+                          QStringLiteral(" Bytes");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Form->Label3->text() == counted; }, 60000))
+      << Form->Label3->text().toStdString();
+  Form->RefreshDisplay();
+  EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = ") + QString::number(lines.size()) +
+                                      QStringLiteral(" Bytes,    表示サイズ = 数えています…"));
 }
 
 // Enter in a shortened Edit1 would add a block cut off at the field's limit: it adds
@@ -1540,22 +1557,29 @@ TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
 }
 
 // Whatever the characters of its text column, a dump line is one line of the box, which
-// scrolls sideways instead; the other views wrap at the box's width.
+// scrolls sideways instead; bytes without a character of their own show as dots there.
 TEST_F(Form1Test, ADumpLineIsOneLineOnTheScreen) {
   std::string kana;
   for (int i = 0; i < 200; ++i) kana += "\x82\xA0\x88\x9F";  // あ亜 ...
+  kana += "A\x87\x90" "B\x7F";  // a raw pair and DEL
   OpenWith({{kana, "c"}});
   Form->RadioButton2->click();
-  EXPECT_EQ(Form->RichEdit1->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_EQ(Form->RichEdit1->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-  QTextDocument* document = Form->RichEdit1->document();
-  ASSERT_EQ(document->blockCount(), static_cast<int>(kana.size() / 16));
-  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-    document->documentLayout()->blockBoundingRect(block);  // lays the block out
-    ASSERT_EQ(block.layout()->lineCount(), 1) << "line " << block.blockNumber();
+  const std::string dump = Form->InfoList1->GetDumpView(0);
+  TViewBox& box = *Form->RichEdit1;
+  ASSERT_EQ(box.Model()->LineCount(), static_cast<int64_t>((kana.size() + 15) / 16));
+  for (int64_t line = 0; line < box.Model()->LineCount(); ++line) {
+    QString expected = ToQString(dump.substr(static_cast<size_t>(line) * 78, 76));
+    const QString shown = box.LineText(line);
+    ASSERT_FALSE(shown.contains(QLatin1Char('\n'))) << "line " << line;
+    if (line + 1 < box.Model()->LineCount()) {
+      ASSERT_EQ(shown, expected) << "line " << line;
+    }
   }
+  EXPECT_TRUE(box.LineText(box.Model()->LineCount() - 1).contains(QStringLiteral("A..B.")))
+      << box.LineText(box.Model()->LineCount() - 1).toStdString();
   Form->RadioButton1->click();
-  EXPECT_EQ(Form->RichEdit1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_TRUE(BoxText(box).contains(QString::fromUcs4(U"A\U000F0087\U000F0090B")))
+      << "the text view shows the bytes themselves";
 }
 
 // ---- The spin control ----
@@ -1604,9 +1628,9 @@ TEST_F(Form1Test, ArrowKeysMoveTheIndexWithinTheRangeWithoutWrap) {
     EXPECT_EQ(Form->UpDown1->Position(), c.to);
     EXPECT_EQ(Form->Edit1->text(), c.to == 0 ? QStringLiteral("a") : QString());
     if (c.to != c.from)
-      EXPECT_NE(Form->RichEdit1->toPlainText(), QStringLiteral("stale")) << "refreshed";
+      EXPECT_NE(Form->RichEdit1->Model(), nullptr) << "refreshed";
     else
-      EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("stale")) << "no move, no refresh";
+      EXPECT_EQ(Form->RichEdit1->Model(), nullptr) << "no move, no refresh";
   }
 }
 
@@ -1847,7 +1871,7 @@ TEST_F(Form1Test, BytesThatAreNoPictureShowTheErrorAfterTheViewsAreUpdated) {
   EXPECT_TRUE(Dialogs.Events[2].Text.startsWith(
       QStringLiteral("ビットマップとして読み込めないため、画像を表示できません。")))
       << Dialogs.Events[2].Text.toStdString();
-  EXPECT_EQ(Form->RichEdit1->toPlainText(), QStringLiteral("abc"));
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("abc"));
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("abc"));
   EXPECT_EQ(Shown(Form->Edit2), QStringLiteral("bad.BMP"));
   EXPECT_EQ(Form->Label3->text(), QStringLiteral("データ     データサイズ = 3 Bytes,    表示サイズ = 3 Bytes"));

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 

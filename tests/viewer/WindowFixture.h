@@ -23,6 +23,7 @@
 #include "HistoryFile.h"
 #include "ScriptedDialogs.h"
 #include "UpDown.h"
+#include "ViewBoxText.h"
 #include "infolist/InfoList.h"
 #include "support/TempDir.h"
 

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -19,7 +18,6 @@
 #include <QSettings>
 #include <QStyle>
 #include <QTest>
-#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +30,7 @@
 
 #include "FormLayout.h"
 #include "QtText.h"
+#include "ViewBox.h"
 #include "WindowFixture.h"
 #include "WindowPlacement.h"
 
@@ -274,24 +273,26 @@ TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
   EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("あ")), 2 * column) << "a double-byte character is two columns";
   EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("ｱ")), column) << "a half-width katakana is one";
   int widest = 0;
-  for (QTextBlock line = Form->RichEdit1->document()->begin(); line.isValid(); line = line.next()) {
-    const int width = metrics.horizontalAdvance(line.text());
+  TViewBox& box = *Form->RichEdit1;
+  for (int64_t number = 0; number < box.Model()->LineCount(); ++number) {
+    const QString line = box.LineText(number);
+    const int width = metrics.horizontalAdvance(line);
     // Every character is as many columns wide as it has bytes in the code page.
-    for (const QChar c : line.text()) {
+    for (const QChar c : line) {
       // A byte without a character shows as a dot, never as a private character that no
       // font draws one column wide.
-      ASSERT_FALSE(c.isSurrogate()) << line.text().toStdString();
+      ASSERT_FALSE(c.isSurrogate()) << line.toStdString();
       EXPECT_EQ(metrics.horizontalAdvance(c), column * int(FromQString(QString(c)).size()))
-          << "U+" << std::hex << int(c.unicode()) << " in " << line.text().toStdString();
+          << "U+" << std::hex << int(c.unicode()) << " in " << line.toStdString();
     }
-    EXPECT_EQ(width, column * int(FromQString(line.text()).size())) << line.text().toStdString();
+    EXPECT_EQ(width, column * int(FromQString(line).size())) << line.toStdString();
     widest = std::max(widest, width);
   }
   EXPECT_LE(widest, 78 * column);
-  const int room = Form->RichEdit1->viewport()->width() -
-                   2 * int(Form->RichEdit1->document()->documentMargin());
+  box.grab();  // painted: the box knows its widest line
+  const int room = box.viewport()->width() - 2 * TViewBox::kTextMargin;
   EXPECT_GE(room, 78 * column) << "78 columns fit";
-  EXPECT_EQ(Form->RichEdit1->horizontalScrollBar()->maximum(), 0) << "no scrolling across";
+  EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0) << "no scrolling across";
 }
 
 // At every scale factor the captions fit their controls and the window shows all of them.
