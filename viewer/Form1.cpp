@@ -73,6 +73,9 @@ TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Paren
   CreateControls();
   InfoList1 = new TInfoList(&FComponents);
   InfoList1->ReadDescription(kInfoList1Description);
+  // The view box's model reads the list where it lies: it goes before the list changes,
+  // even when the change lets the event loop run (a progress bar) before the refresh.
+  InfoList1->SetOnChange([this](TObject*) { RichEdit1->SetModel(nullptr); });
   FData = std::make_unique<TDataFile>(*InfoList1, std::move(DataFile));
   FHistory = std::make_unique<TUndoHistory>(*FData, *InfoList1);
   CreateCommands();

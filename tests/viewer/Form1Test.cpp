@@ -1556,6 +1556,22 @@ TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
   EXPECT_EQ(Form->Edit1->text().size(), TForm1::kEdit1MaxLength);
 }
 
+// The box's model reads the list where it lies: a change of the list drops it at once,
+// before the refresh that makes the next one.
+TEST_F(Form1Test, AChangeOfTheListDropsTheViewBeforeItHappens) {
+  OpenWith({{"abc", "1"}});
+  ASSERT_NE(Form->RichEdit1->Model(), nullptr);
+  bool droppedBefore = false;
+  Form->InfoList1->SetOnChanged([&](TObject*) { droppedBefore = Form->RichEdit1->Model() == nullptr; });
+  const std::string bytes = "xyz";
+  const TDataBlock data = BlockOf(bytes);
+  Form->InfoList1->AddData({data.Data, data.Size, "2"});
+  Form->InfoList1->SetOnChanged(nullptr);
+  EXPECT_TRUE(droppedBefore);
+  Form->RefreshDisplay();
+  EXPECT_EQ(BoxText(*Form->RichEdit1), QStringLiteral("abc"));
+}
+
 // Whatever the characters of its text column, a dump line is one line of the box, which
 // scrolls sideways instead; bytes without a character of their own show as dots there.
 TEST_F(Form1Test, ADumpLineIsOneLineOnTheScreen) {
