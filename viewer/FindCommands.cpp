@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextCursor>
 
 #include <limits>
 
@@ -14,23 +12,13 @@
 #include "Messages.h"
 #include "QtText.h"
 #include "UpDown.h"
-#include "ViewPlaces.h"
+#include "ViewBox.h"
 #include "infolist/InfoList.h"
 
 namespace karometto {
 namespace {
 
 constexpr int64_t kEnd = std::numeric_limits<int64_t>::max();  // past the end of a place
-
-// The characters of the view box that the first Bytes bytes of View make: each line break,
-// CR LF or alone, is one character there (SetRichEditText()).
-int BoxPosition(const std::string& View, int64_t Bytes) {
-  const std::string shown = View.substr(0, static_cast<size_t>(Bytes));
-  qsizetype breaks = 0;
-  for (size_t at = shown.find("\r\n"); at != std::string::npos; at = shown.find("\r\n", at + 2))
-    ++breaks;
-  return static_cast<int>(ToQString(shown).size() - breaks);
-}
 
 }  // namespace
 
@@ -53,8 +41,8 @@ void TForm1::ShowFind() {
     FFind->move(frameGeometry().topRight() - QPoint(FFind->width(), -40));
   }
   // A short selection of the view box is what the user most likely looks for.
-  const QString selected = RichEdit1->textCursor().selectedText();
-  if (!selected.isEmpty() && selected.size() <= 100 && !selected.contains(QChar::ParagraphSeparator))
+  const QString selected = RichEdit1->HasSelection() ? RichEdit1->SelectedText() : QString();
+  if (!selected.isEmpty() && selected.size() <= 100 && !selected.contains(QLatin1Char('\n')))
     FFind->Pattern->setText(selected);
   FFind->show();
   FFind->raise();
@@ -111,41 +99,26 @@ void TForm1::Find(TSearchDirection Direction) {
   const auto length = static_cast<int64_t>(pattern.size());
   FLastMatch = TLastMatch{hit.Place, length, pattern, where, FData->EditCount()};
   MoveIndex(hit.Place.Index);
-  const bool shown = ShowMatch(hit.Place, length);
+  ShowMatch(hit.Place, length);
   const QString found = FoundText(hit.Place.Index, hit.Place.InComment, hit.Place.Offset,
-                                  hit.Wrapped, Direction == TSearchDirection::Forward, !shown);
-  if (hit.Wrapped || !shown)
+                                  hit.Wrapped, Direction == TSearchDirection::Forward);
+  if (hit.Wrapped)
     say(found);
   else
     FFind->SetStatus(found);
 }
 
-bool TForm1::ShowMatch(const TSearchPlace& Place, int64_t Length) {
-  const TInfoBlock block = InfoList1->GetBlock(Place.Index);
+void TForm1::ShowMatch(const TSearchPlace& Place, int64_t Length) {
   if (Place.InComment) {
-    const std::string& comment = block.Comment;
+    const std::string& comment = InfoList1->GetBlock(Place.Index).Comment;
     const auto before = ToQString(comment.substr(0, static_cast<size_t>(Place.Offset))).size();
     const auto match = ToQString(comment.substr(static_cast<size_t>(Place.Offset),
                                                 static_cast<size_t>(Length))).size();
     Edit2->setSelection(static_cast<int>(before), static_cast<int>(match));
-    return true;
+    return;
   }
-  // The view box shows at most kRichEditMaxLength characters: twice as many bytes are
-  // enough to hold them.
-  const int64_t limit = 2 * int64_t{kRichEditMaxLength} + 2;
-  const TViewMode mode = CurrentViewMode();
-  const auto range = ViewRange(*InfoList1, Place.Index, mode, Place.Offset, Length, limit);
-  if (!range) return false;
-  const std::string view = InfoList1->GetView(mode, Place.Index, static_cast<size_t>(limit));
-  const int first = BoxPosition(view, range->first);
-  if (first >= kRichEditMaxLength) return false;
-  const int end = std::min(BoxPosition(view, range->second), kRichEditMaxLength);
-  QTextCursor cursor(RichEdit1->document());
-  cursor.setPosition(first);
-  cursor.setPosition(end, QTextCursor::KeepAnchor);
-  RichEdit1->setTextCursor(cursor);
-  RichEdit1->ensureCursorVisible();
-  return true;
+  // The box shows the whole view of the block: the match is selected there, wherever it is.
+  RichEdit1->SelectData(Place.Offset, Length);
 }
 
 }  // namespace karometto

@@ -322,9 +322,8 @@ class TForm1 : public QWidget {
   // the index still shows it and nothing was edited since, else at the current index.
   TSearchPlace FindStart(TSearchDirection Direction, const std::string& Pattern,
                          TSearchIn Where) const;
-  // ShowMatch() selects Length bytes at Place, in the view box or the comment field; false
-  // when the view box does not show them.
-  bool ShowMatch(const TSearchPlace& Place, int64_t Length);
+  // ShowMatch() selects Length bytes at Place, in the view box or the comment field.
+  void ShowMatch(const TSearchPlace& Place, int64_t Length);
   // NoticeEdits() tells the block list when the list was edited since it last looked.
   void NoticeEdits();
   // MatchBlocks() tells, for each block, whether Pattern is in its data or its comment;

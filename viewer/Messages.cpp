@@ -492,8 +492,7 @@ QString NotFoundText(const QString& Pattern) {
   return QStringLiteral("「") + Pattern + QStringLiteral("」は見つかりませんでした。");
 }
 
-QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward,
-                  bool OutOfView) {
+QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward) {
   QString text;
   if (Wrapped)
     text = Forward ? QStringLiteral("末尾まで検索したので、先頭に戻って検索しました。")
@@ -501,7 +500,6 @@ QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, b
   text += IndexText(Index) + (InComment ? QStringLiteral(" のコメント") : QStringLiteral(" のデータ")) +
           QStringLiteral("、先頭から ") + QString::number(Offset) +
           QStringLiteral(" バイトの位置で見つかりました。");
-  if (OutOfView) text += QStringLiteral("(表示欄に表示している範囲の外です)");
   return text;
 }
 

@@ -242,8 +242,7 @@ QString FindStoppedText();
 QString NotFoundText(const QString& Pattern);
 // FoundText() says where a match was found: in block Index's data or comment, Offset
 // bytes from its start; Wrapped tells that the search went on from the other end of the
-// list (Forward: from the start), OutOfView that the view box does not show the place.
-QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward,
-                  bool OutOfView);
+// list (Forward: from the start).
+QString FoundText(int32_t Index, bool InComment, int64_t Offset, bool Wrapped, bool Forward);
 
 }  // namespace karometto

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <string>
 
@@ -245,10 +246,39 @@ void TViewBox::Select(TBoxPlace From, TBoxPlace To) {
 void TViewBox::SelectData(int64_t Offset, int64_t Length) {
   if (!FModel) return;
   const TViewPlace from = FModel->Locate(Offset);
-  const uint64_t numbering = FModel->Numbering();
-  const TViewPlace to = FModel->Locate(Offset + Length);
-  TBoxPlace first = ToBox({FModel->Renumber(from.Line, numbering), from.Column});
+  uint64_t numbering = FModel->Numbering();
+  TViewPlace to = FModel->Locate(Offset + Length);
+  const uint64_t toNumbering = FModel->Numbering();
+  const bool closes = EndsInRun(Offset, Length, to);
+  to.Line = FModel->Renumber(to.Line, toNumbering);
+  if (closes) ++to.Column;
+  const TBoxPlace first = ToBox({FModel->Renumber(from.Line, numbering), from.Column});
   Select(first, ToBox(to));
+}
+
+// In the text view a byte in a run of the notation is written as two hexadecimal digits
+// (after the run's opening "~"), and the run's closing "~" with the byte after it: a match
+// that ends in a run ends with that "~", as the view of the match alone would.
+bool TViewBox::EndsInRun(int64_t Offset, int64_t Length, const TViewPlace& End) {
+  if (FModel->Mode() != TViewMode::Text || Length <= 0) return false;
+  const uint64_t numbering = FModel->Numbering();
+  const TViewPlace last = FModel->Locate(Offset + Length - 1);
+  const int64_t endLine = FModel->Renumber(End.Line, numbering);
+  if (last.Line > endLine || endLine - last.Line > 1) return false;
+  const std::vector<std::string> lines = FModel->Lines(last.Line, endLine + 1);
+  if (static_cast<int64_t>(lines.size()) != endLine - last.Line + 1) return false;
+  const std::string& tail = lines.back();
+  if (End.Column >= static_cast<int64_t>(tail.size()) || tail[static_cast<size_t>(End.Column)] != '~') return false;
+  // The text of the last byte of the match, which a long run may have split over two lines.
+  std::string text = lines.front().substr(static_cast<size_t>(std::min<int64_t>(last.Column, lines.front().size())));
+  if (lines.size() == 1) {
+    text.resize(static_cast<size_t>(std::max<int64_t>(0, End.Column - last.Column)));
+  } else {
+    text += tail.substr(0, static_cast<size_t>(End.Column));
+  }
+  if (!text.empty() && text.front() == '~') text.erase(0, 1);
+  return text.size() == 2 && std::isxdigit(static_cast<unsigned char>(text[0])) &&
+         std::isxdigit(static_cast<unsigned char>(text[1]));
 }
 
 QString TViewBox::SelectedText() {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,8 @@ class TViewBox : public QAbstractScrollArea {
   void Select(TBoxPlace From, TBoxPlace To);
   void SelectData(int64_t Offset, int64_t Length);
   bool HasSelection() const { return FAnchor != FCursor; }
+  // SelectionStart() is where the selection begins (the cursor, without one).
+  TBoxPlace SelectionStart() const { return std::min(FAnchor, FCursor); }
   // SelectedText() is the selection, each line break as "\n".
   QString SelectedText();
   void Copy();
@@ -100,6 +103,7 @@ class TViewBox : public QAbstractScrollArea {
   const std::vector<TShown>& Shown(int64_t First, int64_t Count);
   QString ShownText(const std::string& Line, bool* Break) const;
   TBoxPlace ToBox(const TViewPlace& Place);
+  bool EndsInRun(int64_t Offset, int64_t Length, const TViewPlace& End);
   void MoveCursor(TBoxPlace To, bool Extend);
   void EnsureVisible(int64_t Line);
   void UpdateRange();

@@ -5,12 +5,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
 #include "FindDialog.h"
 #include "QtText.h"
+#include "ViewBox.h"
 #include "WindowFixture.h"
 
 namespace karometto::testing {
@@ -31,7 +31,7 @@ class Find : public WindowCommands {
     return *find;
   }
 
-  QString Selected() const { return Form->RichEdit1->textCursor().selectedText(); }
+  QString Selected() const { return Form->RichEdit1->SelectedText(); }
 };
 
 // F3 steps through the matches in the list's order, Shift+F3 back; each match moves the
@@ -51,7 +51,7 @@ TEST_F(Find, StepsThroughTheMatchesAndWrapsWithANote) {
     SCOPED_TRACE(::testing::Message() << (s.forward ? "F3 to " : "Shift+F3 to ") << s.index << ":" << s.start);
     s.forward ? Form->FindNextAction->trigger() : Form->FindPreviousAction->trigger();
     EXPECT_EQ(Form->UpDown1->Position(), s.index);
-    EXPECT_EQ(Form->RichEdit1->textCursor().selectionStart(), s.start);
+    EXPECT_EQ(Form->RichEdit1->SelectionStart(), (TBoxPlace{0, s.start}));
     EXPECT_EQ(Selected(), QStringLiteral("A"));
     EXPECT_EQ(find.Status->text().startsWith(QStringLiteral("末尾まで")) ||
                   find.Status->text().startsWith(QStringLiteral("先頭まで")),
@@ -88,6 +88,39 @@ TEST_F(Find, SelectsTheMatchInEveryView) {
     EXPECT_EQ(Selected(), v.selected);
   }
   static_cast<void>(find);
+}
+
+// A match anywhere in a block of any length is selected in the view box and scrolled into
+// sight; a run of the notation that the match closes shows its closing "~".
+TEST_F(Find, SelectsAMatchFarIntoALongBlock) {
+  std::string big;
+  for (int i = 0; big.size() < (3u << 20); ++i) big += "line " + std::to_string(i) + " \x82\xA0\r\n";
+  big += "the end \x01\x02 here\r\n";
+  OpenWith({{big, "big"}});
+  TFindDialog& find = OpenFind(QStringLiteral("~0102~"), 1);
+  GoTo(0);
+  Form->FindNextAction->trigger();
+  TViewBox& box = *Form->RichEdit1;
+  EXPECT_EQ(Selected(), QStringLiteral("~0102~"));
+  const int64_t line = box.SelectionStart().Line;
+  EXPECT_GE(line, box.TopLine());
+  EXPECT_LT(line, box.TopLine() + box.VisibleLines()) << "in sight";
+  EXPECT_TRUE(box.LineText(line).startsWith(QStringLiteral("the end ~0102~")))
+      << box.LineText(line).toStdString();
+  EXPECT_EQ(find.Status->text(), QStringLiteral("インデックス番号 0 のデータ、先頭から ") +
+                                     QString::number(big.rfind("\x01\x02")) +
+                                     QStringLiteral(" バイトの位置で見つかりました。"));
+  // A match inside the run, and one that ends where it does.
+  const struct {
+    QString pattern;
+    QString selected;
+  } kInRun[] = {{QStringLiteral("~01~"), QStringLiteral("~01")}, {QStringLiteral("~02~"), QStringLiteral("02~")},
+                {QStringLiteral(" ~01~"), QStringLiteral(" ~01")}, {QStringLiteral("~02~ h"), QStringLiteral("02~ h")}};
+  for (const auto& c : kInRun) {
+    find.Pattern->setText(c.pattern);
+    Form->FindPreviousAction->trigger();
+    EXPECT_EQ(Selected(), c.selected) << c.pattern.toStdString();
+  }
 }
 
 // Comments are found where asked, and selected in the comment field.
