@@ -116,6 +116,9 @@ void TForm1::CreateControls() {
   Label8 = label("Label8", "", 512, 340, 209, 36);
   Label8->setWordWrap(true);
   Label8->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Label9 = label("Label9", "", 88, 64, 409, 12);
+  Label9->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  Label9->hide();
   // Labels size themselves to their captions, as the size line and count grow.
   for (QLabel* l : {Label3, Label6}) l->setMinimumWidth(l->width());
 
@@ -214,7 +217,8 @@ void TForm1::CreateControls() {
 // right; the rest keep their places.
 void TForm1::CreateLayout() {
   FLayout = new TFormLayout(this, {RichEdit1->width(), ScrollBox1->width()});
-  for (QWidget* field : {Edit1, Edit2}) FLayout->Add(field, {.Width = TShare::Left});
+  for (QWidget* field : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(Edit2), static_cast<QWidget*>(Label9)})
+    FLayout->Add(field, {.Width = TShare::Left});
   FLayout->Add(RichEdit1, {.Width = TShare::Left, .Height = true});
   FLayout->Add(Label7, {.Left = TShare::Left});
   FLayout->Add(CheckBox3, {.Left = TShare::All});

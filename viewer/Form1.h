@@ -104,6 +104,7 @@ class TForm1 : public QWidget {
   QLabel* Label4;
   QLabel* Label7;
   QLabel* Label8;  // under the picture: what the preview could not show
+  QLabel* Label9;  // under the data field: that it shows only the beginning of a long block
   QLineEdit* Edit1;
   QLineEdit* Edit2;
   TViewBox* RichEdit1;  // the whole view of the current index (ViewBox.h)

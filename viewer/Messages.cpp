@@ -188,6 +188,10 @@ QString ShortenedEdit1Tip() {
   return QStringLiteral("長いデータなので、先頭の一部だけを表示しています。");
 }
 
+QString ShortenedEdit1Note() {
+  return QStringLiteral("データ入力欄は先頭だけの表示です。全体は下の表示欄で見られます。");
+}
+
 QString ShortenedEdit1Text(int32_t Index) {
   return IndexText(Index) +
          QStringLiteral(" のデータは長いため、データ入力欄には先頭の一部だけを表示しています。"

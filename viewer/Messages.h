@@ -94,8 +94,10 @@ QString SizeLineText(TSizeKind Kind, int64_t DataSize, int64_t DisplaySize);
 // data in one run).
 QString ImageNoteText();
 QString AllDataNoteText();
-// ShortenedEdit1Tip() says, over a shortened data field, that it shows only the beginning.
+// ShortenedEdit1Tip() says, over a shortened data field, that it shows only the beginning;
+// ShortenedEdit1Note(), under it, also where the whole block is seen.
 QString ShortenedEdit1Tip();
+QString ShortenedEdit1Note();
 // ShortenedEdit1Text() says why Enter in a shortened Edit1 adds nothing.
 QString ShortenedEdit1Text(int32_t Index);
 // TypingTip() says, over a field that holds typing, how to enter it or drop it.

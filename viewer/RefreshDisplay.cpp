@@ -139,6 +139,9 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
   if (shortened) Edit1->setCursorPosition(0);  // its beginning in sight, not the cut end
   Edit1->setReadOnly(shortened || noText || FReadOnly);
   Edit1->setToolTip(shortened ? ShortenedEdit1Tip() : QString());
+  // Said where it is seen, not only over the field: the view box below shows it all.
+  Label9->setText(shortened ? ShortenedEdit1Note() : QString());
+  Label9->setVisible(shortened);
 }
 
 // ShowInEdit() puts Text into the field Edit as the list's, not typed by the user.

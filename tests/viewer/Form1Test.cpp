@@ -1504,6 +1504,13 @@ TEST_F(Form1Test, TheBoxShowsTheWholeViewAndEdit1ItsBeginning) {
     EXPECT_TRUE(Form->Edit1->text() == text.left(TForm1::kEdit1MaxLength));
     EXPECT_TRUE(Form->Edit1Shortened());
     EXPECT_TRUE(Form->Edit1->isReadOnly());
+    // A note under the field says so, and where the whole block is seen.
+    EXPECT_TRUE(Form->Label9->isVisible());
+    EXPECT_EQ(Form->Label9->text(),
+              QStringLiteral("データ入力欄は先頭だけの表示です。全体は下の表示欄で見られます。"));
+    EXPECT_LE(QFontMetrics(Form->Label9->font()).horizontalAdvance(Form->Label9->text()),
+              Form->Label9->width())
+        << "the note fits";
     // The display size is the whole view's.
     EXPECT_EQ(Form->Label3->text(),
               QStringLiteral("データ     データサイズ = ") + QString::number(c.bytes.size()) +
@@ -1545,10 +1552,12 @@ TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
                 "います。一部だけのデータを追加しないよう、この表示からは追加しません。"))});
   EXPECT_EQ(Entries(), (TEntries{{big, "big"}, {"small", "s"}}));
 
+  EXPECT_TRUE(Form->Label9->isVisible());
   GoTo(1);
   Form->RefreshDisplay();
   EXPECT_FALSE(Form->Edit1Shortened());
   EXPECT_FALSE(Form->Edit1->isReadOnly());
+  EXPECT_FALSE(Form->Label9->isVisible()) << "a block that fits needs no note";
   EXPECT_EQ(Form->Edit1->text(), QStringLiteral("small"));
   // Exactly at the limit the block is whole.
   OpenWith({{std::string(TForm1::kEdit1MaxLength, 'y'), ""}});

@@ -101,7 +101,7 @@ TEST_F(WindowLayout, TheWindowGrowsAndTheViewBoxAndThePictureTakeTheRoom) {
     QPoint moved;
     QSize grown;
   } kFollow[] = {
-      {"Edit1", {0, 0}, {210, 0}},       {"Edit2", {0, 0}, {210, 0}},
+      {"Edit1", {0, 0}, {210, 0}},       {"Edit2", {0, 0}, {210, 0}},       {"Label9", {0, 0}, {210, 0}},
       {"RichEdit1", {0, 0}, {210, 200}}, {"Label7", {210, 0}, {0, 0}},
       {"CheckBox3", {300, 0}, {0, 0}},   {"ScrollBox1", {210, 0}, {90, 200}},
       {"Label8", {210, 200}, {90, 0}},   {"Label5", {0, 200}, {0, 0}},
