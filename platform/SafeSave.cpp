@@ -33,11 +33,19 @@ bool NamesStandardOutput(const fs::path& FileName) {
   return name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1";
 }
 
-// WriteInPlace() writes a special file through its name, as it is.
-TSaveResult WriteInPlace(const fs::path& FileName, const std::function<void(TStream& File)>& Write) {
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC);
+// WriteInPlace() writes a special file through its name, as it is. Without WaitForReader a
+// FIFO is opened without waiting (ENXIO when nobody reads it), then written as usual: the
+// descriptor is the one the reader sees, so no second open can leave it at the end.
+TSaveResult WriteInPlace(const fs::path& FileName, const std::function<void(TStream& File)>& Write,
+                         bool WaitForReader) {
+  const int fd = ::open(FileName.c_str(), O_WRONLY | O_CLOEXEC | (WaitForReader ? 0 : O_NONBLOCK));
   if (fd < 0) throw EFCreateError("Cannot create file", FileName, errno);
   TFileStream file(fd, FileName);
+  if (!WaitForReader) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+      throw EFCreateError("Cannot create file", FileName, errno);
+  }
   Write(file);
   // A pipe or a terminal has nothing to sync; a disk device has.
   if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EROFS)
@@ -92,7 +100,7 @@ TSaveResult SaveFileSafely(const fs::path& FileName, const std::function<void(TS
   struct stat named {};
   if (NamesStandardOutput(FileName) ||
       (::stat(FileName.c_str(), &named) == 0 && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)))
-    return WriteInPlace(FileName, Write);
+    return WriteInPlace(FileName, Write, Options.WaitForReader);
 
   fs::path target;
   try {

@@ -35,6 +35,7 @@ QString SystemReasonText(int Error) {
     case ENFILE: return QStringLiteral("開いているファイルが多すぎます");
     case ENOMEM: return QStringLiteral("メモリが足りません");
     case EINVAL: return QStringLiteral("この種類のファイルには使えません");
+    case ENXIO: return QStringLiteral("読み出すプログラムのない FIFO か、ないデバイスです");
     default:
       return QStringLiteral("システムのエラー ") + QString::number(Error) + QStringLiteral(" (") +
              QString::fromLocal8Bit(std::strerror(Error)) + QStringLiteral(")");

@@ -40,6 +40,8 @@
 #include "UpDown.h"
 #include "ViewBox.h"
 #include "infolist/InfoList.h"
+#include "platform/SafeSave.h"
+#include "platform/Stream.h"
 
 namespace karometto {
 namespace {
@@ -648,8 +650,16 @@ void TForm1::Button1Click() {
   const std::optional<QString> chosen =
       ChooseFileToWrite(ToQString(InfoList1->GetBlock(i).Comment));
   if (!chosen) return;
-  InfoList1->SaveDataToFile(i, ToPath(*chosen));
+  const TInfoBlock block = InfoList1->GetBlock(i);
+  SaveFileSafely(ToPath(*chosen), [&](TStream& File) { File.WriteBuffer(block.Data, block.Size); },
+                 WindowSaveOptions());
   Finish(SavedBlockText(i, *chosen));
+}
+
+TSaveOptions TForm1::WindowSaveOptions() {
+  TSaveOptions options;
+  options.WaitForReader = false;
+  return options;
 }
 
 // ChooseFileToWrite() runs the save dialog, preset with FileName, until the user chooses a

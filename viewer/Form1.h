@@ -35,6 +35,7 @@
 #include "infolist/ListSearch.h"
 #include "infolist/ViewMode.h"
 #include "platform/Component.h"
+#include "platform/SafeSave.h"
 
 class QAction;
 class QDragEnterEvent;
@@ -353,6 +354,9 @@ class TForm1 : public QWidget {
   // Entered() says that the text of the field was taken: the next refresh replaces it.
   void Entered(QLineEdit* Edit);
   std::optional<QString> ChooseFileToWrite(const QString& FileName);
+  // WindowSaveOptions() is how the window writes a file that the user chose: a FIFO that
+  // nobody reads is refused at once instead of hanging the window until someone does.
+  static TSaveOptions WindowSaveOptions();
   void FitIndexRow();
   TOpenReport OpenDataFile();
   void ShowJournalNotices(bool Failed);

@@ -54,7 +54,7 @@ void TForm1::ExportBlockList() {
             return !work->Cancelled();
           });
       if (!whole) throw TExportStopped();
-    });
+    }, WindowSaveOptions());
   } catch (const TExportStopped&) {
     FDialogs.ShowMessage(ExportStoppedText(*chosen));
     return;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -195,6 +197,33 @@ TEST(SafeSave, SpecialFilesAreWrittenInPlace) {
   EXPECT_EQ(std::filesystem::read_symlink(dir / "to-null"), "/dev/null");
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
   EXPECT_EQ(dir.EntryCount(), 3u) << "no temporary file";
+}
+
+// Without waiting for a reader, a FIFO that nobody reads is refused at once and left a
+// FIFO; one with a reader is written as usual.
+TEST(SafeSave, AFifoWithoutAReaderIsRefusedWhenWaitingIsOff) {
+  TTempDir dir;
+  const std::filesystem::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  TSaveOptions options;
+  options.WaitForReader = false;
+  try {
+    SaveFileSafely(fifo, [](TStream& f) { f.WriteBuffer("lost", 4); }, options);
+    ADD_FAILURE() << "a FIFO without a reader was written";
+  } catch (const EFCreateError& Error) {
+    EXPECT_EQ(Error.ErrorCode(), ENXIO);
+    EXPECT_EQ(Error.Path(), fifo);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(SaveFileSafely(fifo, [](TStream& f) { f.WriteBuffer("read", 4); }, options).InPlace);
+  char got[8] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 4);
+  EXPECT_EQ(std::string(got, 4), "read");
+  ::close(reader);
+  EXPECT_EQ(dir.EntryCount(), 1u) << "no temporary file";
 }
 
 // Root saving another user's file leaves it that user's, with its group and mode.

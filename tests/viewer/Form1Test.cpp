@@ -29,6 +29,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <algorithm>
@@ -38,6 +40,7 @@
 #include <vector>
 
 #include "ErrorGuard.h"
+#include "ErrorText.h"
 #include "HistoryFile.h"
 #include "QtText.h"
 #include "ScriptedDialogs.h"
@@ -1133,6 +1136,32 @@ TEST_F(Form1Test, Button1AsksBeforeReplacingAFile) {
   ::close(reader);
   ASSERT_GE(Dialogs.Events.size(), 2u);
   for (const TDialogEvent& e : Dialogs.Events) EXPECT_NE(e.Kind, TDialogEvent::Question);
+}
+
+// Saving a block or exporting the list into a FIFO that no program reads is refused at
+// once, naming the FIFO: waiting there for a reader would hang the window.
+TEST_F(Form1Test, AFifoThatNobodyReadsIsRefusedAtOnce) {
+  OpenWith({{"block", "c"}});
+  GoTo(0);
+  const fs::path fifo = Dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const QString expected =
+      ErrorText(std::make_exception_ptr(EFCreateError("Cannot create file", fifo, ENXIO)));
+  EXPECT_TRUE(expected.contains(QStringLiteral("読み出すプログラムのない FIFO"))) << expected.toStdString();
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"save", [&] { Form->Button1->click(); }},
+      {"export", [&] {
+         Dialogs.Choices = {0, 0};
+         Form->ExportListAction->trigger();
+       }}};
+  for (const auto& [name, run] : commands) {
+    Dialogs.Events.clear();
+    Dialogs.Files = {QString::fromStdString(fifo.string())};
+    run();
+    EXPECT_EQ(Dialogs.Errors(), std::vector<QString>{expected}) << name;
+    EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+  }
+  EXPECT_EQ(Form->InfoList1->Count(), 1);
 }
 
 TEST_F(Form1Test, Button1ProposesTheNameOfAFileInsertedByButton8) {

@@ -25,6 +25,10 @@ struct TSaveOptions {
   bool KeepReplaced = false;
   // How long to wait for readers of the replaced file to let go.
   double WaitSeconds = 0;
+  // Whether writing into a FIFO that no process reads waits until one does, as a shell's
+  // redirection does; false raises EFCreateError (ENXIO) at once instead, for a caller
+  // that must not hang (a window).
+  bool WaitForReader = true;
 };
 
 // What SaveFileSafely() did.
@@ -44,7 +48,8 @@ struct TSaveResult {
 //     folder is synced. When anything fails before the rename, the temporary file is
 //     removed and the file is left as it was, byte for byte.
 //   - A FIFO, a device or another special file, and standard output named as /dev/stdout
-//     or /dev/fd/1, is written in place: opened for writing, never replaced.
+//     or /dev/fd/1, is written in place: opened for writing, never replaced. Opening a
+//     FIFO waits for a reader unless Options.WaitForReader is false.
 //
 // Raises EFCreateError (naming FileName and the reason) when the temporary file cannot be
 // made or FileName cannot be replaced: also while another process reads the file through a
