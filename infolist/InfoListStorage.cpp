@@ -1,6 +1,10 @@
 // TInfoList: creation, properties, access, editing with comments, duplicate control,
 // assignment and notification.
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "datalist/BlockListImpl.h"
 #include "infolist/InfoList.h"
 #include "platform/Exceptions.h"
@@ -9,11 +13,38 @@ namespace karometto {
 
 template class TBlockList<TInfoList, TInfoBlock, TComponent, const std::string&>;
 
-TInfoList::TInfoList(TComponent* AOwner) : TBlockList(AOwner), FComments(new TDataList) {
+// The forms found, by index and DataOption.
+struct TInfoList::TRunBytes {
+  std::mutex Lock;
+  std::map<std::pair<int32_t, bool>, bool> Holds;
+};
+
+TInfoList::TInfoList(TComponent* AOwner)
+    : TBlockList(AOwner), FComments(new TDataList), FRunBytes(std::make_unique<TRunBytes>()) {
   FComments->SetAllowOverlapping(true);
   FComments->SetBinaryOperation(false);
   FComments->SetDataOption(false);
   Clear();
+}
+
+void TInfoList::DoChange() {
+  {
+    const std::lock_guard<std::mutex> lock(FRunBytes->Lock);
+    FRunBytes->Holds.clear();
+  }
+  TBlockList::DoChange();
+}
+
+std::optional<bool> TInfoList::KnownRunByte(int32_t Index, bool DataOption) const {
+  const std::lock_guard<std::mutex> lock(FRunBytes->Lock);
+  const auto found = FRunBytes->Holds.find({Index, DataOption});
+  if (found == FRunBytes->Holds.end()) return std::nullopt;
+  return found->second;
+}
+
+void TInfoList::KeepRunByte(int32_t Index, bool DataOption, bool Holds) const {
+  const std::lock_guard<std::mutex> lock(FRunBytes->Lock);
+  FRunBytes->Holds[{Index, DataOption}] = Holds;
 }
 
 TInfoList::~TInfoList() {

@@ -17,7 +17,7 @@ constexpr int64_t kReadWindow = 256 << 10;
 
 }  // namespace
 
-TViewInput::TViewInput(const TInfoList& List, int32_t Index) {
+TViewInput::TViewInput(const TInfoList& List, int32_t Index) : List(&List) {
   CheckRange(Index, -1, List.Count());
   const TBlockStore& store = List.Storage();
   if (Index == -1) {
@@ -27,7 +27,7 @@ TViewInput::TViewInput(const TInfoList& List, int32_t Index) {
     Add(CommentImage.Memory(), {}, CommentImage.Size());
   } else {
     const TDataBlock block = Index == List.Count() ? store.All() : store.Block(Index);
-    Add(block.Data, {}, block.Size);
+    Add(block.Data, {}, block.Size, Index);
   }
 }
 
@@ -43,9 +43,9 @@ TViewInput::TViewInput(TInfoListImageReader& Image, int32_t Index) : Image(&Imag
 
 TViewInput::~TViewInput() = default;
 
-void TViewInput::Add(const uint8_t* Memory, TImageRange Range, int64_t Length) {
+void TViewInput::Add(const uint8_t* Memory, TImageRange Range, int64_t Length, int32_t Index) {
   if (Length <= 0) return;
-  FParts.push_back({FSize, Length, Memory, Range});
+  FParts.push_back({FSize, Length, Memory, Range, Index});
   FSize += Length;
   Forms.resize(2 * FParts.size(), -1);
 }
@@ -75,10 +75,19 @@ const uint8_t* TViewInput::Bytes(int64_t Position, size_t Size) {
   return Cache.data() + (Position - CacheStart);
 }
 
+int TViewInput::KnownRunByte(size_t Part, bool DataOption) {
+  signed char& known = Forms[2 * Part + (DataOption ? 1 : 0)];
+  if (known < 0 && List != nullptr && FParts[Part].Index >= 0) {
+    if (const std::optional<bool> kept = List->KnownRunByte(FParts[Part].Index, DataOption))
+      known = *kept ? 1 : 0;
+  }
+  return known;
+}
+
 bool TViewInput::HoldsRunByte(size_t Part, bool DataOption,
                               const std::function<bool(int64_t, int64_t)>& Progress) {
   signed char& known = Forms[2 * Part + (DataOption ? 1 : 0)];
-  if (known >= 0) return known != 0;
+  if (KnownRunByte(Part, DataOption) >= 0) return known != 0;
   const TViewPart& part = FParts[Part];
   TRunByteFinder finder(DataOption);
   std::string none;
@@ -91,6 +100,7 @@ bool TViewInput::HoldsRunByte(size_t Part, bool DataOption,
   }
   if (!finder.Found()) finder.Finish(none);
   known = finder.Found() ? 1 : 0;
+  if (List != nullptr && part.Index >= 0) List->KeepRunByte(part.Index, DataOption, finder.Found());
   return finder.Found();
 }
 

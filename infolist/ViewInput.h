@@ -25,6 +25,7 @@ struct TViewPart {
   int64_t Length = 0;                // never 0: empty parts show nothing and are left out
   const uint8_t* Memory = nullptr;   // its bytes in memory, or
   TImageRange Range;                 // where they lie in the reader's stream
+  int32_t Index = -1;                // the list's index whose view it is alone (a block, Count)
 };
 
 class TViewInput {
@@ -53,14 +54,15 @@ class TViewInput {
   // may stop that, which raises EAbort.
   bool HoldsRunByte(size_t Part, bool DataOption,
                     const std::function<bool(int64_t Done, int64_t Total)>& Progress);
-  // KnownRunByte() is HoldsRunByte()'s answer when it was found before: 1 or 0, else -1.
-  int KnownRunByte(size_t Part, bool DataOption) const {
-    return Forms[2 * Part + (DataOption ? 1 : 0)];
-  }
+  // KnownRunByte() is HoldsRunByte()'s answer when it was found before, by this input or
+  // (for a block or Count of a list) by an earlier view of the unchanged list: 1 or 0,
+  // else -1.
+  int KnownRunByte(size_t Part, bool DataOption);
 
  private:
-  void Add(const uint8_t* Memory, TImageRange Range, int64_t Length);
+  void Add(const uint8_t* Memory, TImageRange Range, int64_t Length, int32_t Index = -1);
 
+  const TInfoList* List = nullptr;
   TInfoListImageReader* Image = nullptr;
   std::unique_ptr<TListImageFields> Fields;  // the list's image fields, for index -1
   TMemoryStream CommentImage;                // the comment list's image, for index -1

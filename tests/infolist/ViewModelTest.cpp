@@ -322,5 +322,39 @@ TEST(ViewModel, CancelStopsTheReadingAndTheModelGoesOn) {
   EXPECT_EQ(text.Text(0, 1000000), plain.GetView(TViewMode::Text, 0));
 }
 
+// The form of a block's text view (whether the notation spells a byte out) is found once
+// and kept with the list until it changes: the next view of the unchanged block does not
+// read the block again, and a view after a change finds the form of what is there now.
+TEST(ViewModel, TheFormOfABlockIsFoundOnceUntilTheListChanges) {
+  TInfoList list;
+  const std::string late = "b~" + std::string(3 << 20, 'b') + "\x02";  // its one binary byte at the end
+  MakeInfoList(list, {{"a~" + std::string(3 << 20, 'a'), ""}, {"x", ""}});
+  // Whether a view of Index looked for the form; its first line must be the view's.
+  auto looks = [&](int32_t Index, const char* Why) {
+    TViewModel model(list, TViewMode::Text, Index);
+    bool asked = false;
+    model.SetProgress([&](int64_t, int64_t) {
+      asked = true;
+      return true;
+    });
+    const std::string line = model.Lines(0, 1).at(0);
+    EXPECT_EQ(line, list.GetView(TViewMode::Text, Index).substr(0, line.size())) << Why;
+    return asked;
+  };
+  EXPECT_TRUE(looks(0, "first view of block 0"));
+  EXPECT_FALSE(looks(0, "block 0 again"));
+  EXPECT_TRUE(looks(2, "first view of all data"));
+  EXPECT_FALSE(looks(2, "all data again"));
+  list.SetDataOption(!list.DataOption());
+  EXPECT_TRUE(looks(0, "with the other DataOption")) << "each DataOption has its own";
+  list.SetDataOption(!list.DataOption());
+
+  const TDataBlock other = BlockOf(late);
+  list.Delete(0);
+  list.InsertData(0, {other.Data, other.Size, ""});
+  EXPECT_TRUE(looks(0, "block 0 changed"));
+  EXPECT_FALSE(looks(0, "the new block 0 again"));
+}
+
 }  // namespace
 }  // namespace karometto

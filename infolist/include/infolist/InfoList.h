@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -133,10 +134,24 @@ class TInfoList : public TBlockList<TInfoList, TInfoBlock, TComponent, const std
   const std::string& TagStr() const { return FTagStr; }
   void SetTagStr(std::string Value) { FTagStr = std::move(Value); }
 
+ protected:
+  // DoChange() also forgets the forms of the views found so far.
+  void DoChange() override;
+
  private:
+  friend class TViewInput;
+  struct TRunBytes;
+
   void FitComments();
+  // The form of the text view of index Index (a block, or Count), as a view model found
+  // it: whether the binary notation spells a byte of it out, with DataOption. Kept until
+  // the list next changes, so that the next view of an unchanged block need not read it
+  // again; under a lock, since views of one list may be made in several threads.
+  std::optional<bool> KnownRunByte(int32_t Index, bool DataOption) const;
+  void KeepRunByte(int32_t Index, bool DataOption, bool Holds) const;
 
   std::unique_ptr<TDataList> FComments;
+  std::unique_ptr<TRunBytes> FRunBytes;
   bool FBlockOption = false;
   std::string FTagStr;
 };
