@@ -3,7 +3,10 @@
 //
 //   first     a new model and its first screen (60 lines): the time that the box takes to
 //             show a block. Read the big block's line against the small one's: the goal
-//             is at most 1.5x.
+//             is at most 1.5x. The list keeps the form of a block's text view once a model
+//             found it, so the rounds show a block viewed before; "first view ever" is the
+//             one before them, which finds the form (a block without binary bytes is read
+//             whole for it).
 //   end       Ctrl+End on a new model: the last screen by the line count known, asked
 //             again while the count firms up. Goal: 100 ms.
 //   middle    a drag of the scroll bar to the middle, on a new model.
@@ -126,6 +129,15 @@ int main(int argc, char** argv) {
   std::printf("%s block; view, block, first ms, end ms, middle ms, page ms (median of %d rounds)\n",
               mixed ? "mixed" : "ascii", rounds);
   for (const TViewMode mode : kViewModes) {
+    auto firstScreen = [&](const TInfoList& List) {
+      return Ms([&] {
+        TViewModel model(List, mode, 0);
+        model.Lines(0, kScreen);
+      });
+    };
+    const double everSmall = firstScreen(*small), everBig = firstScreen(*big);
+    std::printf("%-8s  first view ever: 1 MiB %.2f ms, %lld MiB %.2f ms\n", std::string(ViewModeName(mode)).c_str(),
+                everSmall, static_cast<long long>(bigMiB), everBig);
     TFigures smallFigures, bigFigures;
     for (int round = 0; round < rounds; ++round) {
       Round(*small, mode, smallFigures);
