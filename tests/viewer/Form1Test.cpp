@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -421,6 +422,40 @@ TEST_F(Form1Test, TheViewBoxIsReadOnlyAndTabLeavesIt) {
   EXPECT_EQ(Dialogs.Events, (std::vector<TDialogEvent>{Question(
                                 QStringLiteral("インデックス番号 0 の位置のデータを削除しますか?"))}))
       << "Delete there is the window's 削除";
+}
+
+// The view box's own entries of its right-click menu copy its selection and select all;
+// a click on the selection (a press and release without a move, which could have begun
+// a drag of it) places the cursor there as any click does.
+TEST_F(Form1Test, TheViewBoxMenuCopiesAndAClickOnTheSelectionPlacesTheCursor) {
+  OpenWith({{"first line\r\nsecond \x82\xA0", "1"}});
+  TViewBox& box = *Form->RichEdit1;
+  {
+    const std::unique_ptr<QMenu> menu(Form->ContextMenu(&box));
+    ASSERT_GE(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("選択範囲をコピー"));
+    EXPECT_FALSE(menu->actions()[0]->isEnabled()) << "nothing selected";
+    EXPECT_EQ(menu->actions()[1]->text(), QStringLiteral("すべて選択"));
+    menu->actions()[1]->trigger();
+  }
+  EXPECT_EQ(box.SelectedText(), QStringLiteral("first line\nsecond あ"));
+  {
+    const std::unique_ptr<QMenu> menu(Form->ContextMenu(&box));
+    ASSERT_TRUE(menu->actions()[0]->isEnabled());
+    QApplication::clipboard()->clear();
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("first line\nsecond あ"));
+  }
+  // A click on the selection.
+  box.Select({0, 0}, {0, 5});
+  box.grab();
+  const QPoint onSelection(5, box.fontMetrics().lineSpacing() / 2);
+  ASSERT_TRUE(box.InSelection(box.PlaceAt(onSelection)));
+  QTest::mousePress(box.viewport(), Qt::LeftButton, Qt::NoModifier, onSelection);
+  EXPECT_TRUE(box.HasSelection()) << "held while it may become a drag";
+  QTest::mouseRelease(box.viewport(), Qt::LeftButton, Qt::NoModifier, onSelection);
+  EXPECT_FALSE(box.HasSelection());
+  EXPECT_EQ(box.SelectionStart(), box.PlaceAt(onSelection));
 }
 
 // ---- Start and end ----
