@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <utility>
 
@@ -153,6 +154,12 @@ int32_t TDataFile::InsertFile(int32_t Index, const fs::path& FileName, const std
                               const TProgress& Progress) {
   CheckEditable();
   CheckRange(Index, 0, List.Count());  // before a long read, not after it
+  // The block takes the file's size before it is read: a FIFO or a device has none (it
+  // would give an empty block), and opening a FIFO waits for a writer.
+  std::error_code error;
+  const fs::file_status status = fs::status(FileName, error);
+  if (!error && !fs::is_regular_file(status) && !fs::is_directory(status))
+    throw EFOpenError("Cannot open file", FileName, EINVAL);
   TFileStream file(FileName, TFileMode::OpenRead);
   const int64_t size = file.Size();
   List.Storage().CheckRoom(size);

@@ -1080,16 +1080,29 @@ TEST_F(Form1Test, Button8CancelledEndsAfterTheFirstMessage) {
   EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
 }
 
+// A file that cannot be read is named with the reason and nothing is inserted; a FIFO is
+// refused without waiting for a writer (its size is none: it would give an empty block).
 TEST_F(Form1Test, Button8WithAFileThatCannotBeReadShowsTheError) {
   OpenWith({{"a", "1"}});
   GoTo(0);
-  const QString missing = QString::fromStdString((Dir / "missing.bin").string());
-  Dialogs.Files = {missing};
-  Form->Button8->click();
-  ASSERT_EQ(Dialogs.Events.size(), 3u);
-  EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error);
-  EXPECT_TRUE(Dialogs.Events[2].Text.contains(missing)) << Dialogs.Events[2].Text.toStdString();
-  EXPECT_EQ(Entries(), (TEntries{{"a", "1"}}));
+  ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(Dir / "folder");
+  const std::vector<std::pair<const char*, QString>> cases = {
+      {"missing.bin", QStringLiteral("ファイルまたはフォルダーがありません")},
+      {"fifo", QStringLiteral("この種類のファイルには使えません")},
+      {"folder", QStringLiteral("フォルダーです")}};
+  for (const auto& [name, reason] : cases) {
+    const QString chosen = QString::fromStdString((Dir / name).string());
+    Dialogs.Events.clear();
+    Dialogs.Files = {chosen};
+    Form->Button8->click();
+    ASSERT_EQ(Dialogs.Events.size(), 3u) << name;
+    EXPECT_EQ(Dialogs.Events[2].Kind, TDialogEvent::Error) << name;
+    EXPECT_TRUE(Dialogs.Events[2].Text.contains(chosen)) << Dialogs.Events[2].Text.toStdString();
+    EXPECT_TRUE(Dialogs.Events[2].Text.contains(reason)) << Dialogs.Events[2].Text.toStdString();
+    EXPECT_EQ(Entries(), (TEntries{{"a", "1"}})) << name;
+  }
+  EXPECT_TRUE(fs::is_fifo(Dir / "fifo"));
 }
 
 TEST_F(Form1Test, Button8OutsideTheRangeDoesNothing) {

@@ -162,9 +162,10 @@ class TDataFile {
   int32_t InsertData(int32_t Index, const TDataBlock& Data, const std::string& Comment,
                      const TProgress& Progress = {});
   // InsertFile() reads a file (other writers denied) straight into its place in the list,
-  // whose buffer grows once. Raises the file errors of TFileStream, and what Progress
-  // raises (to cancel): the list is then as it was. Progress follows the bytes read and
-  // then those journalled.
+  // whose buffer grows once. Raises the file errors of TFileStream (EFOpenError with
+  // EINVAL for a FIFO, a device or another file that is not a regular one, without waiting
+  // on it), and what Progress raises (to cancel): the list is then as it was. Progress
+  // follows the bytes read and then those journalled.
   int32_t InsertFile(int32_t Index, const std::filesystem::path& FileName,
                      const std::string& Comment, const TProgress& Progress = {});
   // Delete() returns the block removed (undo: InsertData at its Index with its comment).
