@@ -302,14 +302,14 @@ int32_t TBlockList<TList, TBlock, TBase, TComment...>::RemoveEmpty() {
 template <class TList, class TBlock, class TBase, class... TComment>
 bool TBlockList<TList, TBlock, TBase, TComment...>::IsBinary(int32_t Index) {
   if (Index < 0) return true;
-  const TDataBlock block = Index >= Count() ? Store.All() : Store.Block(Index);
-  return ContainsBinary(block.Data, block.Size);
+  if (Index < Count()) return *Store.HoldsRunByte(Index, false);
+  return ContainsBinary(Store.All().Data, Store.Size());
 }
 
 template <class TList, class TBlock, class TBase, class... TComment>
 bool TBlockList<TList, TBlock, TBase, TComment...>::HasBinaryData(int32_t Index) {
-  const TDataBlock block = CheckedBlock(Index);
-  return ContainsBinaryOrControl(block.Data, block.Size, FDataOption);
+  CheckedBlock(Index);
+  return *Store.HoldsRunByte(Index, FDataOption);
 }
 
 template <class TList, class TBlock, class TBase, class... TComment>

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "datalist/BinaryScans.h"
 #include "platform/Exceptions.h"
 #include "platform/FileStream.h"
 
@@ -40,7 +41,8 @@ struct TFree {
 }  // namespace
 
 TBlockStore::TBlockStore()
-    : FData(Allocate<uint8_t>(2)), FOffsets(static_cast<int32_t*>(std::malloc(sizeof(int32_t)))) {
+    : FScans(std::make_unique<detail::TBinaryScans>()),
+      FData(Allocate<uint8_t>(2)), FOffsets(static_cast<int32_t*>(std::malloc(sizeof(int32_t)))) {
   if (FOffsets == nullptr) {
     std::free(FData);
     throw std::bad_alloc();
@@ -81,6 +83,7 @@ void TBlockStore::Insert(int32_t Index, const uint8_t* Data, int32_t Size) {
   ++FCount;
   FSize += n;
   for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
+  FScans->Inserted(Index);
 }
 
 void TBlockStore::InsertFilled(int32_t Index, int32_t Size, const std::function<void(uint8_t* Into)>& Fill) {
@@ -104,11 +107,18 @@ void TBlockStore::InsertFilled(int32_t Index, int32_t Size, const std::function<
   ++FCount;
   FSize += n;
   for (int32_t i = FCount; i > Index; --i) FOffsets[i] = FOffsets[i - 1] + n;
+  FScans->Inserted(Index);
 }
 
 void TBlockStore::Delete(int32_t Index) { Remove({&Index, 1}); }
 
+void TBlockStore::SetOffset(int32_t Index, int32_t Value) {
+  FOffsets[Index] = Value;
+  FScans->Forget();
+}
+
 void TBlockStore::Clear() {
+  FScans->Forget();
   if (void* p = std::realloc(FData, 2)) FData = static_cast<uint8_t*>(p);
   if (void* p = std::realloc(FOffsets, sizeof(int32_t))) FOffsets = static_cast<int32_t*>(p);
   FData[0] = FData[1] = 0;
@@ -127,6 +137,7 @@ void TBlockStore::CopyFrom(const TBlockStore& Source) {
 }
 
 void TBlockStore::Adopt(int32_t Count, int32_t Size, int32_t* Offsets, uint8_t* Data) {
+  FScans->Forget();
   std::free(FOffsets);
   std::free(FData);
   FCount = Count;
@@ -142,6 +153,7 @@ void TBlockStore::Swap(TBlockStore& Other) noexcept {
   std::swap(FData, Other.FData);
   std::swap(FSize, Other.FSize);
   std::swap(FOffsets, Other.FOffsets);
+  FScans->Swap(*Other.FScans);
 }
 
 int32_t TBlockStore::IndexOf(const uint8_t* Data, int32_t Size) const {
@@ -219,6 +231,7 @@ std::vector<int32_t> TBlockStore::Duplicates() const {
 
 void TBlockStore::Remove(std::span<const int32_t> Indexes) noexcept {
   if (Indexes.empty()) return;
+  FScans->Removed(Indexes);
   // The kept blocks between two removed ones move down as one run, by the bytes removed so
   // far; the table is rewritten as it goes, each entry below the ones still to be read.
   int32_t count = Indexes.front();  // the table entries before it stay as they are
@@ -243,6 +256,24 @@ void TBlockStore::Remove(std::span<const int32_t> Indexes) noexcept {
   FData[size + 1] = 0;
   FCount = count;
   FSize = size;
+}
+
+std::optional<bool> TBlockStore::HoldsRunByte(
+    int32_t Index, bool Control, const std::function<bool(int64_t, int64_t)>& Progress) const {
+  return FScans->HoldsRunByte(Index, Block(Index), Control, Progress);
+}
+
+std::optional<bool> TBlockStore::KnownRunByte(int32_t Index, bool Control) const {
+  return FScans->Known(Index, Control);
+}
+
+std::optional<bool> TBlockStore::LosslessRunForm(
+    int32_t Index, bool Control, const std::function<bool(int64_t, int64_t)>& Progress) const {
+  return FScans->LosslessRunForm(Index, Block(Index), Control, Progress);
+}
+
+bool TBlockStore::ScanSome(int64_t Bytes) const {
+  return FScans->ScanSome(FCount, [this](int32_t Index) { return Block(Index); }, Bytes);
 }
 
 std::string TBlockStore::ReadBlockFile(const std::filesystem::path& FileName) const {

@@ -117,6 +117,7 @@ size_t TRunByteFinder::Convert(const uint8_t* Data, size_t Length, bool Last, st
   const size_t typable = Typable(Length, Last);
   detail::TypeRun(Typer, Data, typable, NextByte(Data, Length, typable),
                   [&](const TTypeMasks& Masks, size_t, int) {
+                    ControlSeen = ControlSeen || Masks.Control != 0;
                     FoundOne = (Masks.Binary | (Control ? Masks.Control : 0)) != 0;
                     return !FoundOne;
                   });
@@ -411,7 +412,8 @@ void AppendText(std::string& Out, const TDataBlock& Block, bool Control, size_t 
   ConvertBlocks(writer, {&Block, 1}, Limit, Out);
 }
 
-void AppendLosslessText(std::string& Out, const TDataBlock& Block, bool Control, size_t Limit) {
+void AppendLosslessText(std::string& Out, const TDataBlock& Block, bool Control, size_t Limit,
+                        const std::function<bool()>& KnownForm) {
   if (Empty(Block) || Limit == 0) return;
   const uint8_t* d = Block.Data;
   const auto n = static_cast<size_t>(Block.Size);
@@ -419,13 +421,7 @@ void AppendLosslessText(std::string& Out, const TDataBlock& Block, bool Control,
   // with those very bytes; otherwise the whole block decides.
   const size_t prefix = std::min(n, Limit);
   bool runForm = HasRunByte(d, n, prefix, Control);
-  if (!runForm && std::memchr(d, '~', prefix) != nullptr) {
-    TTextFormFinder finder(Control, TTextForm::Lossless);
-    std::string none;
-    finder.Write(d, n, none);
-    finder.Finish(none);
-    runForm = finder.RunForm();
-  }
+  if (!runForm && std::memchr(d, '~', prefix) != nullptr) runForm = KnownForm ? KnownForm() : LosslessRunForm(Block, Control);
   if (!runForm) {
     Out.append(reinterpret_cast<const char*>(d), prefix);
     return;
@@ -452,9 +448,18 @@ std::string DataToText(const TDataBlock& Block, bool DataOption, size_t Limit) {
   return out;
 }
 
-std::string DataToLosslessText(const TDataBlock& Block, bool DataOption, size_t Limit) {
+bool LosslessRunForm(const TDataBlock& Block, bool DataOption) {
+  TTextFormFinder finder(DataOption, TTextForm::Lossless);
+  std::string none;
+  if (!Empty(Block)) finder.Write(Block.Data, static_cast<size_t>(Block.Size), none);
+  finder.Finish(none);
+  return finder.RunForm();
+}
+
+std::string DataToLosslessText(const TDataBlock& Block, bool DataOption, size_t Limit,
+                               const std::function<bool()>& RunForm) {
   std::string out;
-  AppendLosslessText(out, Block, DataOption, Limit);
+  AppendLosslessText(out, Block, DataOption, Limit, RunForm);
   return out;
 }
 

@@ -13,7 +13,7 @@ namespace karometto {
 
 template class TBlockList<TInfoList, TInfoBlock, TComponent, const std::string&>;
 
-// The forms found, by index and DataOption.
+// The forms of all data found, by index (Count) and DataOption.
 struct TInfoList::TRunBytes {
   std::mutex Lock;
   std::map<std::pair<int32_t, bool>, bool> Holds;

@@ -77,9 +77,11 @@ const uint8_t* TViewInput::Bytes(int64_t Position, size_t Size) {
 
 int TViewInput::KnownRunByte(size_t Part, bool DataOption) {
   signed char& known = Forms[2 * Part + (DataOption ? 1 : 0)];
-  if (known < 0 && List != nullptr && FParts[Part].Index >= 0) {
-    if (const std::optional<bool> kept = List->KnownRunByte(FParts[Part].Index, DataOption))
-      known = *kept ? 1 : 0;
+  const int32_t index = FParts[Part].Index;
+  if (known < 0 && List != nullptr && index >= 0) {
+    const std::optional<bool> kept = index < List->Count() ? List->Storage().KnownRunByte(index, DataOption)
+                                                           : List->KnownRunByte(index, DataOption);
+    if (kept) known = *kept ? 1 : 0;
   }
   return known;
 }
@@ -89,6 +91,13 @@ bool TViewInput::HoldsRunByte(size_t Part, bool DataOption,
   signed char& known = Forms[2 * Part + (DataOption ? 1 : 0)];
   if (KnownRunByte(Part, DataOption) >= 0) return known != 0;
   const TViewPart& part = FParts[Part];
+  // A block: the store reads it and keeps what it found while the block stays as it is.
+  if (List != nullptr && part.Index >= 0 && part.Index < List->Count()) {
+    const std::optional<bool> holds = List->Storage().HoldsRunByte(part.Index, DataOption, Progress);
+    if (!holds) throw EAbort();
+    known = *holds ? 1 : 0;
+    return *holds;
+  }
   TRunByteFinder finder(DataOption);
   std::string none;
   for (int64_t done = 0; done < part.Length && !finder.Found();) {

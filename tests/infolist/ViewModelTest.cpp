@@ -309,7 +309,7 @@ TEST(ViewModel, CancelStopsTheReadingAndTheModelGoesOn) {
 
   // A long look for the form of a text without binary bytes asks the progress.
   TInfoList plain;
-  MakeInfoList(plain, {{"a~" + std::string(3 << 20, 'a'), ""}});
+  MakeInfoList(plain, {{"a~" + std::string(9 << 20, 'a'), ""}});
   TViewModel text(plain, TViewMode::Text, 0);
   int asked = 0;
   text.SetProgress([&](int64_t Done, int64_t Total) {
@@ -323,12 +323,13 @@ TEST(ViewModel, CancelStopsTheReadingAndTheModelGoesOn) {
 }
 
 // The form of a block's text view (whether the notation spells a byte out) is found once
-// and kept with the list until it changes: the next view of the unchanged block does not
-// read the block again, and a view after a change finds the form of what is there now.
+// and kept while the block stays as it is: the next view of it does not read it again, nor
+// one with the other DataOption, nor one after an edit of another block; a block put in
+// its place is read anew. That of all data is kept until the list next changes.
 TEST(ViewModel, TheFormOfABlockIsFoundOnceUntilTheListChanges) {
   TInfoList list;
-  const std::string late = "b~" + std::string(3 << 20, 'b') + "\x02";  // its one binary byte at the end
-  MakeInfoList(list, {{"a~" + std::string(3 << 20, 'a'), ""}, {"x", ""}});
+  const std::string late = "b~" + std::string(9 << 20, 'b') + "\x02";  // its one binary byte at the end
+  MakeInfoList(list, {{"a~" + std::string(9 << 20, 'a'), ""}, {"x", ""}});
   // Whether a view of Index looked for the form; its first line must be the view's.
   auto looks = [&](int32_t Index, const char* Why) {
     TViewModel model(list, TViewMode::Text, Index);
@@ -346,8 +347,13 @@ TEST(ViewModel, TheFormOfABlockIsFoundOnceUntilTheListChanges) {
   EXPECT_TRUE(looks(2, "first view of all data"));
   EXPECT_FALSE(looks(2, "all data again"));
   list.SetDataOption(!list.DataOption());
-  EXPECT_TRUE(looks(0, "with the other DataOption")) << "each DataOption has its own";
+  EXPECT_FALSE(looks(0, "with the other DataOption")) << "one reading tells both";
   list.SetDataOption(!list.DataOption());
+
+  list.Delete(1);
+  list.Add("y", "");
+  EXPECT_FALSE(looks(0, "block 0 after an edit of another"));
+  EXPECT_TRUE(looks(2, "all data after the edit"));
 
   const TDataBlock other = BlockOf(late);
   list.Delete(0);

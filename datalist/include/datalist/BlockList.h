@@ -84,6 +84,8 @@ class TBlockList : public TBase {
   virtual bool IsBinary(int32_t Index);
   // HasBinaryData() tells whether block Index holds a binary byte, or with DataOption a
   // byte below 0x20. Raises ERangeError unless 0 <= Index < Count.
+  // Both read a block of 1 MiB or more once and keep the answer while it stays as it is
+  // (TBlockStore::HoldsRunByte()).
   virtual bool HasBinaryData(int32_t Index);
   // InsertData() inserts a copy of Block before block Index (Index == Count appends); a
   // null Data pointer is an empty block. Block may be a view of this list. Raises

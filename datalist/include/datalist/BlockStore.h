@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +20,10 @@
 #include "datalist/DataBlock.h"
 
 namespace karometto {
+
+namespace detail {
+class TBinaryScans;
+}
 
 class TBlockStore {
  public:
@@ -31,7 +37,7 @@ class TBlockStore {
   const uint8_t* Data() const { return FData; }
   const int32_t* Offsets() const { return FOffsets; }
   int32_t Offset(int32_t Index) const { return FOffsets[Index]; }
-  void SetOffset(int32_t Index, int32_t Value) { FOffsets[Index] = Value; }
+  void SetOffset(int32_t Index, int32_t Value);
   int32_t BlockSize(int32_t Index) const { return FOffsets[Index + 1] - FOffsets[Index]; }
 
   // Block() returns a view of block Index (0 <= Index < Count).
@@ -89,6 +95,30 @@ class TBlockStore {
   // block before it: what is left when they go holds each content once, at its first place.
   std::vector<int32_t> Duplicates() const;
 
+  // HoldsRunByte() tells whether block Index holds a byte that binary notation spells out:
+  // a binary byte (ContainsBinary()), or with Control also a byte below 0x20
+  // (ContainsBinaryOrControl()). A block of 1 MiB or more is read once, and what was found
+  // is kept while the block stays as it is: inserts and deletes of other blocks keep it,
+  // any other change of the store forgets it. Progress(Done, Total) is told of each piece
+  // of a long reading and may return false to stop it: nothing is returned then, and the
+  // next call goes on from where it stopped. KnownRunByte() is the answer when it is known
+  // without reading. Both are safe in several threads at once (but not beside a change).
+  std::optional<bool> HoldsRunByte(
+      int32_t Index, bool Control,
+      const std::function<bool(int64_t Done, int64_t Total)>& Progress = {}) const;
+  std::optional<bool> KnownRunByte(int32_t Index, bool Control) const;
+  // LosslessRunForm() tells, in the same way, whether DataToLosslessText() writes block
+  // Index in the run form (LosslessRunForm() of Notation.h).
+  std::optional<bool> LosslessRunForm(
+      int32_t Index, bool Control,
+      const std::function<bool(int64_t Done, int64_t Total)>& Progress = {}) const;
+
+  // ScanSome() reads, for about Bytes bytes, in the blocks of 1 MiB or more that
+  // HoldsRunByte() would have to read, so that it answers them at once later; it returns
+  // true once none is left. For idle time: a viewer calls it until it returns true, and
+  // again after each change.
+  bool ScanSome(int64_t Bytes) const;
+
   // ReadBlockFile() reads a whole file that is to become one block of this store (opened
   // for reading, other writers denied). Raises the file errors of TFileStream, or
   // ERangeError as CheckRoom() before reading a file too large to fit.
@@ -100,6 +130,7 @@ class TBlockStore {
   template <class F>
   void EachDuplicate(F Found) const;
 
+  std::unique_ptr<detail::TBinaryScans> FScans;  // what HoldsRunByte() found
   int32_t FCount = 0;
   uint8_t* FData = nullptr;
   int32_t FSize = 0;

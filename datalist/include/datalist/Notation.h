@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -43,9 +44,16 @@ std::string DataToText(const TDataBlock& Block, bool DataOption, size_t Limit = 
 //   EXPECT_EQ(DataToLosslessText(BlockOf("abc~00FF~def"), false), "abc~~00FF~~def");
 //   EXPECT_EQ(DataToLosslessText(BlockOf("1~2"), false), "1~~2");         // not cut short
 //   EXPECT_EQ(DataToLosslessText(BlockOf("~\0"s), false), "~~~00~");      // as DataToText
-// With a Limit it gives the first Limit bytes, but decides its form on the whole block.
+// With a Limit it gives the first Limit bytes, but decides its form on the whole block,
+// which it reads whole when the form matters to those bytes; a caller that knows the form
+// (TBlockStore::LosslessRunForm()) gives RunForm, which is then asked instead.
 std::string DataToLosslessText(const TDataBlock& Block, bool DataOption,
-                               size_t Limit = kNoLimit);
+                               size_t Limit = kNoLimit,
+                               const std::function<bool()>& RunForm = {});
+
+// LosslessRunForm() tells whether DataToLosslessText() writes Block in the run form
+// (every binary byte spelled out, every single-byte "~" doubled) rather than unchanged.
+bool LosslessRunForm(const TDataBlock& Block, bool DataOption);
 
 // TextToData() reads binary notation when BinaryOperation is set, else takes Text as it
 // is. Text that is not well-formed (a "~" without partner, an odd digit count, a pair that
@@ -99,6 +107,10 @@ class TRunByteFinder : public TRunConverter {
   // Found() tells whether such a byte came in the positions typed so far (all of them
   // after Finish()).
   bool Found() const { return FoundOne; }
+  // SawControl() tells whether a byte below 0x20 came in them, up to the group of 64
+  // where one was Found() (the finder reads no further): a finder without DataOption
+  // that found nothing thus also knows the answer with DataOption.
+  bool SawControl() const { return ControlSeen; }
 
  protected:
   size_t Convert(const uint8_t* Data, size_t Length, bool Last, std::string& Out) override;
@@ -107,6 +119,7 @@ class TRunByteFinder : public TRunConverter {
   detail::TTypingState Typing;
   bool Control;
   bool FoundOne = false;
+  bool ControlSeen = false;
 };
 
 // TTextReader reads binary notation back. Whether the text is well-formed is known only at

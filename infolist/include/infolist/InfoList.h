@@ -143,10 +143,11 @@ class TInfoList : public TBlockList<TInfoList, TInfoBlock, TComponent, const std
   struct TRunBytes;
 
   void FitComments();
-  // The form of the text view of index Index (a block, or Count), as a view model found
-  // it: whether the binary notation spells a byte of it out, with DataOption. Kept until
-  // the list next changes, so that the next view of an unchanged block need not read it
-  // again; under a lock, since views of one list may be made in several threads.
+  // The form of the text view of all data (index Count), as a view model found it:
+  // whether the binary notation spells a byte of it out, with DataOption. Kept until the
+  // list next changes, so that the next view need not read it all again; under a lock,
+  // since views of one list may be made in several threads. (The store keeps the forms of
+  // the blocks: TBlockStore::HoldsRunByte().)
   std::optional<bool> KnownRunByte(int32_t Index, bool DataOption) const;
   void KeepRunByte(int32_t Index, bool DataOption, bool Holds) const;
 
