@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -37,6 +39,30 @@ BENCHMARK(Refresh)
     ->ArgsProduct({{1, 100}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The refresh at one block of text with a "~" now and then and no binary byte, of 1 MiB
+// and of 1 GiB, after idle time read it (TBlockStore::ScanSome(), as the window does): its
+// data field and its text view need the form of the whole block, which the store then
+// knows. Read the two lines side by side.
+void RefreshAtATextBlock(benchmark::State& State) {
+  const int64_t mebibytes = State.range(0);
+  TSilentDialogs dialogs;
+  TForm1 form(dialogs, std::filesystem::temp_directory_path() / "karometto-bench-unused.dat");
+  const std::string pattern = AsciiText(16 << 20);
+  const auto size = static_cast<int32_t>(mebibytes << 20);
+  form.InfoList1->InsertFilled(0, size, "text", [&](uint8_t* Into) {
+    for (int32_t at = 0; at < size; at += static_cast<int32_t>(pattern.size()))
+      std::memcpy(Into + at, pattern.data(), std::min<size_t>(pattern.size(), static_cast<size_t>(size - at)));
+  });
+  while (!form.InfoList1->Storage().ScanSome(64 << 20)) {
+  }
+  form.RadioButton1->setChecked(true);
+  form.UpDown1->SetPosition(0);
+  State.SetLabel(std::to_string(mebibytes) + " MiB");
+  for (auto _ : State) form.RefreshDisplay();
+}
+
+BENCHMARK(RefreshAtATextBlock)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace karometto::bench

@@ -6,7 +6,8 @@
 //             is at most 1.5x. The list keeps the form of a block's text view once a model
 //             found it, so the rounds show a block viewed before; "first view ever" is the
 //             one before them, which finds the form (a block without binary bytes is read
-//             whole for it).
+//             whole for it). The window reads large blocks ahead in idle time: "idle
+//             reading" is how long that takes, and the first view after it.
 //   end       Ctrl+End on a new model: the last screen by the line count known, asked
 //             again while the count firms up. Goal: 100 ms.
 //   middle    a drag of the scroll bar to the middle, on a new model.
@@ -122,6 +123,24 @@ int main(int argc, char** argv) {
   };
   const auto small = makeList(1 << 20);
   const auto big = makeList(bigMiB << 20);
+  // Idle time in the window reads the large blocks ahead (TBlockStore::ScanSome), so that
+  // the first view of one need not: how long that takes, in the window's steps.
+  {
+    const auto fresh = makeList(bigMiB << 20);
+    std::vector<double> steps;
+    while (steps.empty() || !fresh->Storage().KnownRunByte(0, false))
+      steps.push_back(Ms([&] { fresh->Storage().ScanSome(8 << 20); }));
+    double total = 0;
+    for (const double step : steps) total += step;
+    const double firstAfter = Ms([&] {
+      TViewModel model(*fresh, TViewMode::Text, 0);
+      model.Lines(0, kScreen);
+    });
+    std::printf("idle reading ahead of the %lld MiB block: %.0f ms in %zu steps of 8 MiB, longest %.2f ms; "
+                "then its first text view ever %.2f ms\n",
+                static_cast<long long>(bigMiB), total, steps.size(), *std::max_element(steps.begin(), steps.end()),
+                firstAfter);
+  }
   // From here on the peak counts from what the process holds now: the lists.
   std::ofstream("/proc/self/clear_refs") << "5";
   const int64_t listKiB = StatusKiB("VmRSS:");

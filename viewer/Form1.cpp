@@ -59,6 +59,8 @@ constexpr int kEdit3Width = 41;
 constexpr int kLabel6Left = 144;
 constexpr int kButton8Left = 192;
 constexpr int kButton1Left = 272;
+// What the idle reading of the blocks reads at a time: a few milliseconds.
+constexpr int64_t kScanStep = 8 << 20;
 constexpr int kButton4Left = 352;
 
 template <class T>
@@ -77,7 +79,15 @@ TForm1::TForm1(TDialogs& Dialogs, std::filesystem::path DataFile, QWidget* Paren
   InfoList1->ReadDescription(kInfoList1Description);
   // The view box's model reads the list where it lies: it goes before the list changes,
   // even when the change lets the event loop run (a progress bar) before the refresh.
-  InfoList1->SetOnChange([this](TObject*) { RichEdit1->SetModel(nullptr); });
+  // So does the idle reading of the blocks, which a refresh starts again.
+  FScanTimer = new QTimer(this);
+  connect(FScanTimer, &QTimer::timeout, this, [this] {
+    if (InfoList1->Storage().ScanSome(kScanStep)) FScanTimer->stop();
+  });
+  InfoList1->SetOnChange([this](TObject*) {
+    RichEdit1->SetModel(nullptr);
+    FScanTimer->stop();
+  });
   FData = std::make_unique<TDataFile>(*InfoList1, std::move(DataFile));
   FHistory = std::make_unique<TUndoHistory>(*FData, *InfoList1);
   CreateCommands();

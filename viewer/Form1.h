@@ -49,6 +49,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QTimer;
 
 namespace karometto {
 
@@ -392,6 +393,9 @@ class TForm1 : public QWidget {
   std::optional<TLastMatch> FLastMatch;
   int64_t FNoticedEdits = 0;  // the data file's edit count that the block list has seen
   int64_t FRefreshes = 0;  // the refreshes begun so far
+  // Idle time reads the large blocks once, so that showing one need not: whether a block
+  // holds binary bytes decides its text view and its field (TBlockStore::ScanSome()).
+  QTimer* FScanTimer = nullptr;
   TComponent FComponents{nullptr};  // owns InfoList1
   std::unique_ptr<TDataFile> FData;
   bool FShown = false;

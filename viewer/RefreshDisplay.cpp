@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -65,6 +66,7 @@ void TForm1::RefreshDisplay() {
   const bool atBlock = i >= 0 && i < count;
   // The box shows the whole view, made line by line as it is scrolled through.
   RichEdit1->SetModel(nullptr);
+  FScanTimer->start();
   if (i >= -1 && i <= count) {
     const TViewMode mode = CurrentViewMode();
     auto model = std::make_unique<TViewModel>(*InfoList1, mode, i);
@@ -115,8 +117,11 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
     constexpr size_t kBytes = 2 * static_cast<size_t>(kEdit1MaxLength) + 2;
     std::string view;
     if (notation) {
-      view = DataToLosslessText({block.Data, block.Size}, InfoList1->DataOption(), kBytes + 1);
-    } else if (ContainsBinary(block.Data, block.Size)) {
+      // The store knows the form of a large block once it was read (idle time reads it).
+      const bool option = InfoList1->DataOption();
+      view = DataToLosslessText({block.Data, block.Size}, option, kBytes + 1,
+                                [&] { return *InfoList1->Storage().LosslessRunForm(Index, option); });
+    } else if (InfoList1->IsBinary(Index)) {
       noText = true;
     } else {
       view.assign(reinterpret_cast<const char*>(block.Data),

@@ -1614,6 +1614,28 @@ TEST_F(Form1Test, TheSizeLineCountsALongViewInIdleTime) {
                                       QStringLiteral(" Bytes,    表示サイズ = 数えています…"));
 }
 
+// Idle time reads the large blocks once, so that showing one need not read it whole to
+// know the form of its text view; a delete of another block keeps what was found.
+TEST_F(Form1Test, IdleTimeReadsTheLargeBlocksAhead) {
+  const std::string text = "a~b" + std::string(9 << 20, 'c'), binary = std::string(5 << 20, 'd') + "\x01";
+  OpenWith({{"x", "small"}, {text, "text"}, {binary, "binary"}});
+  const TBlockStore& store = Form->InfoList1->Storage();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return store.KnownRunByte(1, false) && store.KnownRunByte(2, false); },
+                              60000));
+  EXPECT_EQ(store.KnownRunByte(1, false), false);
+  EXPECT_EQ(store.KnownRunByte(1, true), false);
+  EXPECT_EQ(store.KnownRunByte(2, false), true);
+
+  GoTo(0);
+  Dialogs.Answers = {true};
+  Form->Button4->click();
+  ASSERT_EQ(Form->InfoList1->Count(), 2);
+  EXPECT_EQ(store.KnownRunByte(0, false), false);
+  EXPECT_EQ(store.KnownRunByte(1, false), true);
+  GoTo(0);
+  EXPECT_EQ(Form->RichEdit1->LineText(0).left(4), QStringLiteral("a~bc")) << "the view, of the form found";
+}
+
 // Enter in a shortened Edit1 would add a block cut off at the field's limit: it adds
 // nothing and says why. At a block that fits, the field is whole and writable again.
 TEST_F(Form1Test, AShortenedEdit1NeverBecomesACutOffBlock) {
