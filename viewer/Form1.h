@@ -346,6 +346,7 @@ class TForm1 : public QWidget {
   // ShowSizeLine() writes the size line: the data's size and the view's, once known.
   void ShowSizeLine();
   void PreviewPicture(int32_t Index);
+  void ReadBlockAhead(int32_t Index);
   void ShowBlockInEdit1(int32_t Index);
   void ShowInEdit(QLineEdit* Edit, const QString& Text);
   // Typed() tells whether the field holds text that the user typed and has not entered:

@@ -232,6 +232,7 @@ QString PictureScaleTip(int Percent) {
 QString LoadingDataFileText() { return QStringLiteral("データファイルを読み込んでいます..."); }
 QString SavingDataFileText() { return QStringLiteral("データファイルを保存しています..."); }
 QString ReadingFileText() { return QStringLiteral("ファイルを読み込んでいます..."); }
+QString ReadingBlockText() { return QStringLiteral("データを読んでいます..."); }
 
 QStringList OpenNotices(const std::filesystem::path& File, const std::filesystem::path& Journal,
                         const TOpenReport& Report) {

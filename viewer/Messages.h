@@ -120,6 +120,8 @@ QString PictureScaleTip(int Percent);
 QString LoadingDataFileText();
 QString SavingDataFileText();
 QString ReadingFileText();
+// Said while a large block is read once to know how to show it.
+QString ReadingBlockText();
 
 // ---- The data file ----
 

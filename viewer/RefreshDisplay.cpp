@@ -67,6 +67,7 @@ void TForm1::RefreshDisplay() {
   // The box shows the whole view, made line by line as it is scrolled through.
   RichEdit1->SetModel(nullptr);
   FScanTimer->start();
+  if (atBlock) ReadBlockAhead(i);
   if (i >= -1 && i <= count) {
     const TViewMode mode = CurrentViewMode();
     auto model = std::make_unique<TViewModel>(*InfoList1, mode, i);
@@ -99,6 +100,21 @@ void TForm1::RefreshDisplay() {
   Label8->clear();
   Label8->setToolTip(QString());
   if (atBlock) PreviewPicture(i);
+}
+
+// The text view and the field of a block show it in a form that the whole block decides.
+// Idle time reads large blocks ahead; one shown before that (just inserted, say) is read
+// now, with a progress dialog when that takes a while, rather than by the view unseen.
+void TForm1::ReadBlockAhead(int32_t Index) {
+  // A block this large takes a good part of a second to read.
+  constexpr int64_t kSaysSo = int64_t{64} << 20;
+  if (InfoList1->GetBlock(Index).Size < kReadAtOnce) return;
+  std::unique_ptr<TWork> work;
+  InfoList1->Storage().LosslessRunForm(Index, InfoList1->DataOption(), [&](int64_t Done, int64_t Total) {
+    if (work == nullptr && Total >= kSaysSo) work = FDialogs.StartWork(ReadingBlockText());
+    if (work != nullptr) work->Progress(Done, Total);
+    return true;
+  });
 }
 
 // Edit1 shows block Index (none for -1) as text that Enter reads back to the very block:

@@ -1634,6 +1634,19 @@ TEST_F(Form1Test, IdleTimeReadsTheLargeBlocksAhead) {
   EXPECT_EQ(store.KnownRunByte(1, false), true);
   GoTo(0);
   EXPECT_EQ(Form->RichEdit1->LineText(0).left(4), QStringLiteral("a~bc")) << "the view, of the form found";
+
+  // A large block shown before idle time read it (here at once after it came in) is read
+  // by the refresh, saying so; then its field shows its lossless notation.
+  const std::string later = "~41~" + std::string(66 << 20, 'e');
+  const TDataBlock bytes = BlockOf(later);
+  Form->InfoList1->InsertData(0, {bytes.Data, bytes.Size, "later"});
+  Dialogs.Works.clear();
+  Form->RefreshDisplay();
+  EXPECT_EQ(store.LosslessRunForm(0, false, [](int64_t, int64_t) { return false; }), true);
+  ASSERT_EQ(Dialogs.Works.size(), 1u);
+  EXPECT_EQ(Dialogs.Works[0]->What, QStringLiteral("データを読んでいます..."));
+  EXPECT_FALSE(Dialogs.Works[0]->Progress.empty());
+  EXPECT_EQ(Form->Edit1->text().left(10), QStringLiteral("~~41~~eeee"));
 }
 
 // Enter in a shortened Edit1 would add a block cut off at the field's limit: it adds
