@@ -79,8 +79,9 @@ int TViewInput::KnownRunByte(size_t Part, bool DataOption) {
   signed char& known = Forms[2 * Part + (DataOption ? 1 : 0)];
   const int32_t index = FParts[Part].Index;
   if (known < 0 && List != nullptr && index >= 0) {
-    const std::optional<bool> kept = index < List->Count() ? List->Storage().KnownRunByte(index, DataOption)
-                                                           : List->KnownRunByte(index, DataOption);
+    const std::optional<bool> kept = index < List->Count()
+                                         ? List->Storage().KnownRunByte(index, DataOption)
+                                         : List->KnownRunByte(index, DataOption);
     if (kept) known = *kept ? 1 : 0;
   }
   return known;
@@ -93,7 +94,8 @@ bool TViewInput::HoldsRunByte(size_t Part, bool DataOption,
   const TViewPart& part = FParts[Part];
   // A block: the store reads it and keeps what it found while the block stays as it is.
   if (List != nullptr && part.Index >= 0 && part.Index < List->Count()) {
-    const std::optional<bool> holds = List->Storage().HoldsRunByte(part.Index, DataOption, Progress);
+    const std::optional<bool> holds =
+        List->Storage().HoldsRunByte(part.Index, DataOption, Progress);
     if (!holds) throw EAbort();
     known = *holds ? 1 : 0;
     return *holds;

@@ -59,9 +59,10 @@ constexpr int kEdit3Width = 41;
 constexpr int kLabel6Left = 144;
 constexpr int kButton8Left = 192;
 constexpr int kButton1Left = 272;
+constexpr int kButton4Left = 352;
+
 // What the idle reading of the blocks reads at a time: a few milliseconds.
 constexpr int64_t kScanStep = 8 << 20;
-constexpr int kButton4Left = 352;
 
 template <class T>
 T* Place(T* Control, const char* Name, int Left, int Top, int Width, int Height) {

@@ -110,11 +110,12 @@ void TForm1::ReadBlockAhead(int32_t Index) {
   constexpr int64_t kSaysSo = int64_t{64} << 20;
   if (InfoList1->GetBlock(Index).Size < kReadAtOnce) return;
   std::unique_ptr<TWork> work;
-  InfoList1->Storage().LosslessRunForm(Index, InfoList1->DataOption(), [&](int64_t Done, int64_t Total) {
+  const auto progress = [&](int64_t Done, int64_t Total) {
     if (work == nullptr && Total >= kSaysSo) work = FDialogs.StartWork(ReadingBlockText());
     if (work != nullptr) work->Progress(Done, Total);
     return true;
-  });
+  };
+  InfoList1->Storage().LosslessRunForm(Index, InfoList1->DataOption(), progress);
 }
 
 // Edit1 shows block Index (none for -1) as text that Enter reads back to the very block:
@@ -135,8 +136,8 @@ void TForm1::ShowBlockInEdit1(int32_t Index) {
     if (notation) {
       // The store knows the form of a large block once it was read (idle time reads it).
       const bool option = InfoList1->DataOption();
-      view = DataToLosslessText({block.Data, block.Size}, option, kBytes + 1,
-                                [&] { return *InfoList1->Storage().LosslessRunForm(Index, option); });
+      const auto runForm = [&] { return *InfoList1->Storage().LosslessRunForm(Index, option); };
+      view = DataToLosslessText({block.Data, block.Size}, option, kBytes + 1, runForm);
     } else if (InfoList1->IsBinary(Index)) {
       noText = true;
     } else {
