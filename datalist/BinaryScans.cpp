@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "datalist/ByteClasses.h"
+
 namespace karometto::detail {
 namespace {
 
@@ -12,15 +14,6 @@ constexpr int64_t kScanPiece = 4 << 20;
 constexpr int64_t kMarksPiece = 64 << 10;
 // What passing over a small block counts against ScanSome()'s budget.
 constexpr int64_t kSkipCost = 64;
-
-bool ScanWhole(const TDataBlock& Block, bool Control) {
-  TRunByteFinder finder(Control);
-  std::string none;
-  if (Block.Data != nullptr && Block.Size > 0)
-    finder.Write(Block.Data, static_cast<size_t>(Block.Size), none);
-  finder.Finish(none);
-  return finder.Found();
-}
 
 }  // namespace
 
@@ -89,7 +82,8 @@ std::optional<bool> TBinaryScans::Answered(int32_t Index, const TDataBlock& Bloc
 
 std::optional<bool> TBinaryScans::HoldsRunByte(int32_t Index, const TDataBlock& Block,
                                                bool Control, const TProgress& Progress) {
-  if (Block.Size < kScannedBlockSize) return ScanWhole(Block, Control);
+  if (Block.Size < kScannedBlockSize)
+    return ContainsBinaryOrControl(Block.Data, Block.Size, Control);
   return Answered(Index, Block, Progress, &Answer, Control);
 }
 
