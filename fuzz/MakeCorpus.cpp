@@ -24,7 +24,6 @@
 #include "platform/TemporaryFile.h"
 
 #ifdef KAROMETTO_CORPUS_PICTURES
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -159,11 +158,13 @@ void Pictures(const fs::path& Root) {
   {
     QImage mono(9, 4, QImage::Format_Mono);
     mono.fill(1);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    mono.save(&buffer, "bmp");
-    bmp.Add(bytes.toStdString());
+    bmp.Add(Encoded(mono, "bmp"));
+  }
+  {
+    std::string topDown = QtEncoded({5, 2}, Qt::green, "bmp");
+    topDown[25] = topDown[24] = topDown[23] = '\xFF';
+    topDown[22] = '\xFE';  // height -2: the rows stored top row first
+    bmp.Add(topDown);
   }
   TCorpus ico(Root, "picture_ico");
   ico.Add(QtEncoded({16, 16}, Qt::green, "ico"));

@@ -96,7 +96,9 @@ TLoadedPicture DecodeBitmap(const std::filesystem::path& file) {
   QImageReader reader(&device, "bmp");
   reader.setAutoDetectImageFormat(false);
   reader.setAllocationLimit(kReaderAllocationLimitMiB);
-  const QSize size = reader.size();
+  // The reader gives a bitmap stored top row first a negative height, as its header does.
+  QSize size = reader.size();
+  if (size.height() < 0) size.setHeight(-size.height());
   CheckPictureSize(size);
   const QImage::Format format = reader.imageFormat();
   if (format == QImage::Format_Invalid) throw DecodeFailure("the header is damaged");

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
@@ -200,6 +202,37 @@ TEST(PictureLoader, TruncatedBitmapShowsItsMissingRowsBlack) {
       ASSERT_TRUE(ColourNear(image.pixel(x, y), expected, 0)) << "at " << x << ", " << y;
     }
   }
+}
+
+// A bitmap whose header gives a negative height stores its top row first. It reads as the
+// same picture as its bottom-up twin, and cut short it loses its bottom rows.
+TEST(PictureLoader, TopDownBitmapReadsAsItsBottomUpTwin) {
+  constexpr int kWidth = 4, kHeight = 3, kRowBytes = kWidth * 3, kHeightAt = 22, kPixelsAt = 54;
+  const QColor rows[kHeight] = {kRed, kOrange, kBlue};
+  QImage drawn(kWidth, kHeight, QImage::Format_RGB32);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) drawn.setPixel(x, y, rows[y].rgb());
+  }
+  const std::string bottomUp = testing::Encoded(drawn, "bmp");
+  ASSERT_EQ(bottomUp.size(), size_t{kPixelsAt + kRowBytes * kHeight});  // 24 bits, rows unpadded
+  std::string topDown = bottomUp.substr(0, kPixelsAt);
+  const std::int32_t negative = -kHeight;
+  std::memcpy(topDown.data() + kHeightAt, &negative, 4);  // little-endian, as the file is
+  for (int row = kHeight - 1; row >= 0; --row) topDown += bottomUp.substr(kPixelsAt + row * kRowBytes, kRowBytes);
+
+  ScratchFolder folder;
+  TLoadedPicture twin, picture, cut;
+  ASSERT_NO_THROW(twin = LoadPicture(folder.Write("up.bmp", bottomUp)));
+  ASSERT_NO_THROW(picture = LoadPicture(folder.Write("down.bmp", topDown)));
+  EXPECT_TRUE(picture.Complete);
+  ASSERT_EQ(picture.Image.size(), QSize(kWidth, kHeight));
+  EXPECT_EQ(picture.Image, twin.Image);
+  for (int y = 0; y < kHeight; ++y) EXPECT_TRUE(ColourNear(picture.Image.pixel(1, y), rows[y], 0)) << "row " << y;
+
+  ASSERT_NO_THROW(cut = LoadPicture(folder.Write("cut.bmp", Cut(topDown, kPixelsAt + kRowBytes * 2))));
+  EXPECT_FALSE(cut.Complete);
+  EXPECT_TRUE(ColourNear(cut.Image.pixel(1, 1), kOrange, 0));
+  EXPECT_TRUE(ColourNear(cut.Image.pixel(1, 2), Qt::black, 0));
 }
 
 // A JPEG cut short or damaged in its scan data is still a picture: libjpeg fills what it

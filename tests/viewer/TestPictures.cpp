@@ -29,14 +29,18 @@ void LittleEndianWriter::PatchU32(size_t offset, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<char>(value >> (8 * i));
 }
 
-std::string QtEncoded(QSize size, QColor fill, const char* format) {
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(fill);
+std::string Encoded(const QImage& image, const char* format) {
   QByteArray encoded;
   QBuffer buffer(&encoded);
   buffer.open(QIODevice::WriteOnly);
   if (!image.save(&buffer, format)) throw std::runtime_error(std::string("Qt cannot write ") + format);
   return encoded.toStdString();
+}
+
+std::string QtEncoded(QSize size, QColor fill, const char* format) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(fill);
+  return Encoded(image, format);
 }
 
 // icon := reserved:u16 type:u16(1) count:u16 entry[count] images

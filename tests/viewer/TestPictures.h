@@ -35,7 +35,10 @@ class LittleEndianWriter {
   std::string bytes_;
 };
 
-// A solid picture of `size` filled with `fill`, as Qt writes it in `format` ("bmp", "ico").
+// `image` as Qt writes it in `format` ("bmp", "ico").
+std::string Encoded(const QImage& image, const char* format);
+
+// A solid picture of `size` filled with `fill`, as Qt writes it in `format`.
 std::string QtEncoded(QSize size, QColor fill, const char* format);
 
 // An icon file holding one solid image per size, in that order.
