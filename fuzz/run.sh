@@ -68,6 +68,14 @@ while read -r name exe dict; do
   else
     finding="$(sed -n 's/.*Test unit written to .*\/[^/]*-\(\(crash\|timeout\|oom\|leak\|slow-unit\)-[0-9a-f]*\)$/\1/p' "$log" | tail -n 1)"
     echo "$name: ${runs:-0} runs, FAILED (${finding:-exit status $status, see $log})"
+    # The sanitizer's report, so that a finding on a machine since gone can still be read.
+    report="$(sed -n '/fuzz check failed\|^==[0-9]*== *ERROR\|runtime error/,$p' "$log" | head -n 80)"
+    if [[ -z "$report" ]]; then report="$(tail -n 30 "$log")"; fi
+    echo "$report"
+    if [[ -n "$finding" && -f "$build/fuzz-findings/$name-$finding" ]]; then
+      echo "the input's first 512 bytes:"
+      od -A d -t x1 -v -N 512 "$build/fuzz-findings/$name-$finding"
+    fi
     failed=$((failed + 1))
   fi
 done <"$build/fuzz/targets.txt"
