@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cctype>
@@ -48,12 +49,17 @@ void ShowRawBytesAsDots(QString& Text) {
   Text.truncate(to);
 }
 
+// The end of the character that begins at At: a surrogate pair is one character.
+qsizetype NextChar(const QString& Text, qsizetype At) {
+  return At + (Text.at(At).isHighSurrogate() && At + 1 < Text.size() && Text.at(At + 1).isLowSurrogate() ? 2 : 1);
+}
+
 }  // namespace
 
 TViewBox::TViewBox(QWidget* Parent) : QAbstractScrollArea(Parent) {
   setFocusPolicy(Qt::StrongFocus);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
@@ -77,8 +83,91 @@ QString TViewBox::ShownText(const std::string& Line, bool* Break) const {
 void TViewBox::SetRawBytesAsDots(bool Value) {
   if (FRawBytesAsDots == Value) return;
   FRawBytesAsDots = Value;
-  FCacheFirst = -1;
+  ForgetLayout();
   viewport()->update();
+}
+
+// The rows depend on the width and the font: work them out again.
+void TViewBox::ForgetLayout() {
+  FCacheFirst = -1;
+  FCache.clear();
+  FEndKey = {};
+}
+
+int TViewBox::CharWidth(const QString& Text, qsizetype At, qsizetype Next) {
+  if (Next == At + 1) {
+    const char16_t unit = Text.at(At).unicode();
+    if (FCharWidths.empty()) FCharWidths.assign(0x10000, -1);
+    int& width = FCharWidths[unit];
+    if (width < 0) width = fontMetrics().horizontalAdvance(Text.at(At));
+    return width;
+  }
+  const char32_t code = QChar::surrogateToUcs4(Text.at(At), Text.at(At + 1));
+  auto found = FWideCharWidths.find(code);
+  if (found == FWideCharWidths.end()) {
+    found = FWideCharWidths.emplace(code, fontMetrics().horizontalAdvance(Text.mid(At, 2))).first;
+  }
+  return found->second;
+}
+
+int TViewBox::Advance(const QString& Text, qsizetype From, qsizetype To) {
+  int width = 0;
+  for (qsizetype at = From; at < To;) {
+    const qsizetype next = NextChar(Text, at);
+    width += CharWidth(Text, at, next);
+    at = next;
+  }
+  return width;
+}
+
+int TViewBox::WrapWidth() const { return std::max(1, viewport()->width() - 2 * kMargin); }
+
+// A row ends after its last space when the next word does not fit, or else after the last
+// character that fits; a space that does not fit stays at the end of its row, and every
+// row holds at least one character.
+std::vector<qsizetype> TViewBox::RowStarts(const QString& Text) {
+  std::vector<qsizetype> starts{0};
+  const int width = WrapWidth();
+  int x = 0;
+  qsizetype afterSpace = 0;  // just after the last space of the row
+  for (qsizetype at = 0; at < Text.size();) {
+    const qsizetype next = NextChar(Text, at);
+    const int advance = CharWidth(Text, at, next);
+    const bool space = Text.at(at) == QLatin1Char(' ');
+    if (x + advance > width && at > starts.back() && !space) {
+      const qsizetype start = afterSpace > starts.back() ? afterSpace : at;
+      starts.push_back(start);
+      x = Advance(Text, start, at);
+    }
+    if (space) afterSpace = next;
+    x += advance;
+    at = next;
+  }
+  return starts;
+}
+
+int64_t TViewBox::RowOf(const TShown& Line, int64_t Char) {
+  const auto after = std::upper_bound(Line.Rows.begin(), Line.Rows.end(), Char);
+  return std::max<int64_t>(0, after - Line.Rows.begin() - 1);
+}
+
+// The character of row Row of Line nearest to X pixels from the row's start: a click in
+// the left half of a character places the cursor before it, past a row's last character
+// after it (which is where the next row begins, so that a drag there selects the whole
+// row).
+qsizetype TViewBox::CharAt(const TShown& Line, int64_t Row, int X) {
+  const auto row = static_cast<size_t>(std::clamp<int64_t>(Row, 0, static_cast<int64_t>(Line.Rows.size()) - 1));
+  const qsizetype end = row + 1 < Line.Rows.size() ? Line.Rows[row + 1] : Line.Text.size();
+  qsizetype at = Line.Rows[row];
+  int x = 0;
+  while (at < end) {
+    const qsizetype next = NextChar(Line.Text, at);
+    const int width = CharWidth(Line.Text, at, next);
+    if (X < x + width / 2) break;
+    x += width;
+    at = next;
+  }
+  return at;
 }
 
 bool TViewBox::InSelection(TBoxPlace Place) const {
@@ -109,12 +198,9 @@ void TViewBox::SetModel(std::unique_ptr<TViewModel> Model) {
   FIdle.stop();
   FModel = std::move(Model);
   FAnchor = FCursor = {};
-  FCacheFirst = -1;
-  FCache.clear();
-  FWidest = 0;
+  ForgetLayout();
   FNumbering = FModel ? FModel->Numbering() : 0;
-  verticalScrollBar()->setValue(0);
-  horizontalScrollBar()->setValue(0);
+  FTopLine = FTopRow = 0;
   UpdateRange();
   if (FModel && !FModel->LineCountExact()) FIdle.start();
   viewport()->update();
@@ -122,21 +208,112 @@ void TViewBox::SetModel(std::unique_ptr<TViewModel> Model) {
 
 int TViewBox::LineHeight() const { return std::max(1, fontMetrics().lineSpacing()); }
 
-int64_t TViewBox::TopLine() const { return verticalScrollBar()->value(); }
+int64_t TViewBox::TopLine() const { return FTopLine; }
 
 int64_t TViewBox::VisibleLines() const { return std::max(1, viewport()->height() / LineHeight()); }
 
-// The scroll bar counts lines (a view of more than INT_MAX lines, which only two
-// gigabytes of line breaks make, shows its first INT_MAX).
+// The scroll bar counts lines: its value is the top line, and one more step past the top
+// line of the view's last screen stands for that screen when it begins inside a wrapped
+// line (a view of more than INT_MAX lines, which only two gigabytes of line breaks make,
+// shows its first INT_MAX).
+int TViewBox::BarValue(TRow Top) {
+  const TRow end = EndTop();
+  return static_cast<int>(std::clamp<int64_t>(Top.Line + (end.Row > 0 && Top == end ? 1 : 0), 0, INT_MAX));
+}
+
 void TViewBox::UpdateRange() {
-  const int64_t count = FModel ? FModel->LineCount() : 0;
-  const int64_t top = std::clamp<int64_t>(count - VisibleLines(), 0, INT_MAX);
-  verticalScrollBar()->setRange(0, static_cast<int>(top));
-  verticalScrollBar()->setPageStep(static_cast<int>(VisibleLines()));
+  const TRow end = EndTop();
+  if (TRow{FTopLine, FTopRow} > end) {
+    FTopLine = end.Line;
+    FTopRow = end.Row;
+    viewport()->update();
+  }
+  FSettingTop = true;
+  verticalScrollBar()->setRange(0, BarValue(end));
+  verticalScrollBar()->setPageStep(static_cast<int>(std::min<int64_t>(VisibleLines(), INT_MAX)));
   verticalScrollBar()->setSingleStep(1);
-  horizontalScrollBar()->setRange(0, std::max(0, FWidest + 2 * kMargin - viewport()->width()));
-  horizontalScrollBar()->setPageStep(viewport()->width());
-  horizontalScrollBar()->setSingleStep(fontMetrics().averageCharWidth());
+  verticalScrollBar()->setValue(BarValue({FTopLine, FTopRow}));
+  FSettingTop = false;
+}
+
+// The last screen: its last lines, read from the end, fill the rows of the box. While the
+// count is an estimate, lines are not read from the end unless Read (Ctrl+End): a jump
+// there would fix the estimated numbers of the end before the first screen was read;
+// until then the last screen is taken to be a row a line.
+TViewBox::TRow TViewBox::EndTop(bool Read) {
+  if (!FModel) return {};
+  const int64_t rows = VisibleLines();
+  const TEndKey key{FModel->LineCount(), FModel->Numbering(), WrapWidth(), rows};
+  if (key == FEndKey) return FEnd;
+  if (!Read && !FModel->LineCountExact()) return {std::max<int64_t>(0, key.Count - rows), 0};
+  const int64_t first = std::max<int64_t>(0, key.Count - rows);
+  const std::vector<std::string> lines = FModel->Lines(first, key.Count);
+  if (FModel->Numbering() != key.Numbering) FCacheFirst = -1;  // the lines in sight took new numbers
+  AdoptNumbering();
+  TRow end{first, 0};
+  int64_t need = rows;
+  for (auto line = static_cast<int64_t>(lines.size()) - 1; line >= 0 && need > 0; --line) {
+    const auto count = static_cast<int64_t>(RowStarts(ShownText(lines[static_cast<size_t>(line)], nullptr)).size());
+    end = {first + line, std::max<int64_t>(0, count - need)};
+    need -= count;
+  }
+  if (need > 0) end = {first, 0};  // all of it fits
+  FEnd = end;
+  // Asking for lines near the end may have made the numbers exact: key what they are now.
+  FEndKey = {FModel->LineCount(), FModel->Numbering(), key.Width, rows};
+  if (!(FEndKey == key)) FEndKey = {};
+  return FEnd;
+}
+
+void TViewBox::SetTop(TRow Top) {
+  if (!FModel) return;
+  Top.Line = std::max<int64_t>(0, Top.Line);
+  Top.Row = std::clamp<int64_t>(Top.Row, 0, RowsOf(Top.Line) - 1);
+  Top = std::min(Top, EndTop());
+  FTopLine = Top.Line;
+  FTopRow = Top.Row;
+  FSettingTop = true;
+  verticalScrollBar()->setValue(BarValue(Top));
+  FSettingTop = false;
+  viewport()->update();
+}
+
+int64_t TViewBox::RowsOf(int64_t Line) { return static_cast<int64_t>(ShownLine(Line).Rows.size()); }
+
+// The row By rows below From (above it when By is negative), no further than the view's
+// first and last rows.
+TViewBox::TRow TViewBox::MoveRow(TRow From, int64_t By) {
+  const int64_t last = std::max<int64_t>(0, FModel->LineCount() - 1);
+  for (; By > 0; --By) {
+    if (From.Row + 1 < RowsOf(From.Line)) {
+      ++From.Row;
+    } else if (From.Line < last) {
+      From = {From.Line + 1, 0};
+    } else {
+      break;
+    }
+  }
+  for (; By < 0; ++By) {
+    if (From.Row > 0) {
+      --From.Row;
+    } else if (From.Line > 0) {
+      --From.Line;
+      From.Row = RowsOf(From.Line) - 1;
+    } else {
+      break;
+    }
+  }
+  return From;
+}
+
+void TViewBox::ScrollRows(int64_t Rows) { SetTop(MoveRow({TopLine(), FTopRow}, Rows)); }
+
+// When exact numbers replace estimated ones, the selection takes the numbers of now.
+void TViewBox::AdoptNumbering() {
+  if (FModel->Numbering() == FNumbering) return;
+  FAnchor.Line = FModel->Renumber(FAnchor.Line, FNumbering);
+  FCursor.Line = FModel->Renumber(FCursor.Line, FNumbering);
+  FNumbering = FModel->Numbering();
 }
 
 // When exact numbers replace estimated ones, the lines in sight and the selection keep
@@ -146,19 +323,38 @@ const std::vector<TViewBox::TShown>& TViewBox::Shown(int64_t First, int64_t Coun
     FCache.clear();
     FCacheFirst = First;
     const std::vector<std::string> lines = FModel->Lines(First, First + Count);
-    if (FModel->Numbering() != FNumbering) {
-      FAnchor.Line = FModel->Renumber(FAnchor.Line, FNumbering);
-      FCursor.Line = FModel->Renumber(FCursor.Line, FNumbering);
-      FNumbering = FModel->Numbering();
-    }
+    AdoptNumbering();
     for (const std::string& line : lines) {
       TShown shown;
       shown.Text = ShownText(line, &shown.Break);
-      FWidest = std::max(FWidest, fontMetrics().horizontalAdvance(shown.Text));
+      shown.Rows = RowStarts(shown.Text);
       FCache.push_back(std::move(shown));
     }
   }
   return FCache;
+}
+
+TViewBox::TShown TViewBox::ShownLine(int64_t Line) {
+  if (FCacheFirst >= 0 && Line >= FCacheFirst && Line < FCacheFirst + static_cast<int64_t>(FCache.size())) {
+    return FCache[static_cast<size_t>(Line - FCacheFirst)];
+  }
+  TShown shown;
+  if (FModel) {
+    const std::vector<std::string> lines = FModel->Lines(Line, Line + 1);
+    if (!lines.empty()) shown.Text = ShownText(lines[0], &shown.Break);
+  }
+  shown.Rows = RowStarts(shown.Text);
+  return shown;
+}
+
+std::vector<QString> TViewBox::LineRows(int64_t Line) {
+  const TShown shown = ShownLine(Line);
+  std::vector<QString> rows;
+  for (size_t row = 0; row < shown.Rows.size(); ++row) {
+    const qsizetype end = row + 1 < shown.Rows.size() ? shown.Rows[row + 1] : shown.Text.size();
+    rows.push_back(shown.Text.mid(shown.Rows[row], end - shown.Rows[row]));
+  }
+  return rows;
 }
 
 QString TViewBox::LineText(int64_t Line) {
@@ -172,40 +368,81 @@ void TViewBox::paintEvent(QPaintEvent*) {
   if (!FModel) return;
   const int64_t top = TopLine();
   const int height = LineHeight();
-  const int64_t count = VisibleLines() + 1;
+  const int bottom = viewport()->height();
   const uint64_t numbering = FModel->Numbering();
-  const std::vector<TShown> lines = Shown(top, count);
-  const int x0 = kMargin - horizontalScrollBar()->value();
+  const int64_t count = FModel->LineCount();
+  // Each line takes a row at least: these fill the box.
+  const std::vector<TShown> lines = Shown(top, VisibleLines() + 1);
   const TBoxPlace from = std::min(FAnchor, FCursor), to = std::max(FAnchor, FCursor);
   const QFontMetrics metrics = fontMetrics();
-  for (size_t i = 0; i < lines.size(); ++i) {
+  int y = 0;
+  for (size_t i = 0; i < lines.size() && y < bottom; ++i) {
     const int64_t line = top + static_cast<int64_t>(i);
-    const int y = static_cast<int>(i) * height;
-    const QString& text = lines[i].Text;
-    if (from != to && line >= from.Line && line <= to.Line) {
-      const auto first = static_cast<qsizetype>(line == from.Line ? std::min<int64_t>(from.Char, text.size()) : 0);
-      const qsizetype last = line == to.Line ? std::min<qsizetype>(to.Char, text.size()) : text.size();
-      const int left = x0 + metrics.horizontalAdvance(text.left(first));
-      int right = x0 + metrics.horizontalAdvance(text.left(last));
-      if (line != to.Line) right += metrics.averageCharWidth();  // the line break
-      painter.fillRect(QRect(left, y, right - left, height), palette().highlight());
+    const TShown& shown = lines[i];
+    const QString& text = shown.Text;
+    const size_t rows = shown.Rows.size();
+    for (auto row = static_cast<size_t>(i == 0 ? std::min<int64_t>(FTopRow, rows - 1) : 0); row < rows && y < bottom;
+         ++row, y += height) {
+      const qsizetype start = shown.Rows[row];
+      const qsizetype end = row + 1 < rows ? shown.Rows[row + 1] : text.size();
+      if (from != to && line >= from.Line && line <= to.Line) {
+        const int64_t first = line == from.Line ? from.Char : 0;
+        const int64_t last = line == to.Line ? to.Char : text.size();
+        const auto clampToRow = [&](int64_t at) { return static_cast<qsizetype>(std::clamp<int64_t>(at, start, end)); };
+        const int left = kMargin + Advance(text, start, clampToRow(first));
+        int right = kMargin + Advance(text, start, clampToRow(last));
+        if (line != to.Line && row + 1 == rows) right += metrics.averageCharWidth();  // the line break
+        if (right > left) painter.fillRect(QRect(left, y, right - left, height), palette().highlight());
+      }
+      painter.drawText(kMargin, y + metrics.ascent(), text.mid(start, end - start));
     }
-    painter.drawText(x0, y + metrics.ascent(), text);
   }
-  if (FModel->Numbering() != numbering || verticalScrollBar()->maximum() + VisibleLines() != FModel->LineCount())
+  if (FModel->Numbering() != numbering || FModel->LineCount() != count ||
+      !(FEndKey == TEndKey{count, numbering, WrapWidth(), VisibleLines()}))
     QTimer::singleShot(0, this, [this] { UpdateRange(); });
 }
 
 void TViewBox::resizeEvent(QResizeEvent* Event) {
   QAbstractScrollArea::resizeEvent(Event);
+  if (Event->size().width() != Event->oldSize().width()) ForgetLayout();
   UpdateRange();
+  if (FModel) SetTop({TopLine(), FTopRow});
 }
 
-void TViewBox::scrollContentsBy(int, int) { viewport()->update(); }
+void TViewBox::changeEvent(QEvent* Event) {
+  QAbstractScrollArea::changeEvent(Event);
+  if (Event->type() == QEvent::FontChange) {
+    FCharWidths.clear();
+    FWideCharWidths.clear();
+    ForgetLayout();
+    UpdateRange();
+  }
+}
 
-void TViewBox::ScrollToLine(int64_t Line) {
-  verticalScrollBar()->setValue(static_cast<int>(std::clamp<int64_t>(Line, 0, verticalScrollBar()->maximum())));
+// A drag of the scroll bar shows the line it reaches from its first row, or the last
+// screen.
+void TViewBox::scrollContentsBy(int, int) {
+  if (!FSettingTop && FModel) {
+    const int64_t value = verticalScrollBar()->value();
+    const TRow end = EndTop();
+    const TRow top = value > end.Line ? end : TRow{value, 0};
+    FTopLine = top.Line;
+    FTopRow = top.Row;
+  }
   viewport()->update();
+}
+
+void TViewBox::ScrollToLine(int64_t Line) { SetTop({Line, 0}); }
+
+// The wheel goes by rows, as many a notch as the desktop asks; turns of less than a notch
+// (touchpads) add up.
+void TViewBox::wheelEvent(QWheelEvent* Event) {
+  if (!FModel || Event->angleDelta().y() == 0) return QAbstractScrollArea::wheelEvent(Event);
+  FWheelRest += Event->angleDelta().y();
+  const int notches = FWheelRest / QWheelEvent::DefaultDeltasPerStep;
+  FWheelRest -= notches * QWheelEvent::DefaultDeltasPerStep;
+  ScrollRows(-int64_t{notches} * QApplication::wheelScrollLines());
+  Event->accept();
 }
 
 // The count may firm up as the end is read: ask again until it stays.
@@ -216,16 +453,36 @@ void TViewBox::ScrollToEnd() {
     FModel->Lines(count - VisibleLines(), count);
     if (FModel->LineCount() == count) break;
   }
+  EndTop(true);
   UpdateRange();
-  ScrollToLine(verticalScrollBar()->maximum());
+  SetTop(EndTop());
 }
 
-void TViewBox::EnsureVisible(int64_t Line) {
-  if (Line < TopLine()) {
-    ScrollToLine(Line);
-  } else if (Line >= TopLine() + VisibleLines()) {
-    ScrollToLine(Line - VisibleLines() + 1);
-  }
+// The row that holds Place is brought to the top when it is above the box, and to the
+// bottom when it is below.
+void TViewBox::EnsureVisible(TBoxPlace Place) {
+  if (!FModel) return;
+  const TRow at{Place.Line, RowOf(ShownLine(Place.Line), Place.Char)};
+  const TRow top{TopLine(), FTopRow};
+  if (at < top) return SetTop(at);
+  const int64_t rows = VisibleLines();
+  // A place many lines below is far below; else count the rows down to it.
+  if (at.Line - top.Line < rows && at <= MoveRow(top, rows - 1)) return;
+  SetTop(MoveRow(at, -(rows - 1)));
+}
+
+// The place a row up (Direction -1) or down (+1) from From, as near across as From.
+TBoxPlace TViewBox::RowStep(TBoxPlace From, int Direction) {
+  const TShown line = ShownLine(From.Line);
+  const int64_t row = RowOf(line, From.Char);
+  const int x = Advance(line.Text, line.Rows[static_cast<size_t>(row)],
+                        static_cast<qsizetype>(std::clamp<int64_t>(From.Char, 0, line.Text.size())));
+  if (Direction < 0 && row > 0) return {From.Line, CharAt(line, row - 1, x)};
+  if (Direction > 0 && row + 1 < static_cast<int64_t>(line.Rows.size())) return {From.Line, CharAt(line, row + 1, x)};
+  const int64_t next = From.Line + Direction;
+  if (next < 0 || next >= FModel->LineCount()) return From;
+  const TShown other = ShownLine(next);
+  return {next, CharAt(other, Direction < 0 ? static_cast<int64_t>(other.Rows.size()) - 1 : 0, x)};
 }
 
 TBoxPlace TViewBox::ToBox(const TViewPlace& Place) {
@@ -239,7 +496,7 @@ void TViewBox::Select(TBoxPlace From, TBoxPlace To) {
   FAnchor = From;
   FCursor = To;
   UpdateRange();
-  EnsureVisible(From.Line);
+  EnsureVisible(From);
   viewport()->update();
 }
 
@@ -304,25 +561,21 @@ void TViewBox::Copy() {
 
 TBoxPlace TViewBox::PlaceAt(const QPoint& Point) {
   if (!FModel) return {};
-  const int64_t line = std::max<int64_t>(0, TopLine() + Point.y() / LineHeight());
-  const QString text = LineText(line);
-  const int x = Point.x() - kMargin + horizontalScrollBar()->value();
-  const QFontMetrics metrics = fontMetrics();
-  qsizetype at = 0;
-  while (at < text.size()) {
-    const qsizetype next = at + (text.at(at).isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
-    const int middle = (metrics.horizontalAdvance(text.left(at)) + metrics.horizontalAdvance(text.left(next))) / 2;
-    if (x < middle) break;
-    at = next;
-  }
-  return {line, at};
+  // The row under Point, counted from the top one (a point above the box is above it).
+  const int height = LineHeight();
+  const int down = Point.y() >= 0 ? Point.y() / height : -((height - 1 - Point.y()) / height);
+  const int64_t last = std::max<int64_t>(0, FModel->LineCount() - 1);
+  TRow row = MoveRow({std::min(TopLine(), last), FTopRow}, down);
+  const TShown line = ShownLine(row.Line);
+  row.Row = std::min<int64_t>(row.Row, static_cast<int64_t>(line.Rows.size()) - 1);
+  return {row.Line, CharAt(line, row.Row, Point.x() - kMargin)};
 }
 
 void TViewBox::MoveCursor(TBoxPlace To, bool Extend) {
   To.Line = std::clamp<int64_t>(To.Line, 0, std::max<int64_t>(0, FModel->LineCount() - 1));
   FCursor = To;
   if (!Extend) FAnchor = To;
-  EnsureVisible(To.Line);
+  EnsureVisible(To);
   viewport()->update();
 }
 
@@ -378,16 +631,16 @@ void TViewBox::keyPressEvent(QKeyEvent* Event) {
       }
       to.Char = LineText(to.Line).size();
       break;
-    case Qt::Key_Up: --to.Line; break;
-    case Qt::Key_Down: ++to.Line; break;
+    case Qt::Key_Up: to = RowStep(to, -1); break;
+    case Qt::Key_Down: to = RowStep(to, 1); break;
     case Qt::Key_PageUp:
-      to.Line -= VisibleLines();
-      ScrollToLine(TopLine() - VisibleLines());
+    case Qt::Key_PageDown: {
+      // The box and the cursor move a screen of rows.
+      const int direction = Event->key() == Qt::Key_PageUp ? -1 : 1;
+      ScrollRows(direction * VisibleLines());
+      for (int64_t row = 0; row < VisibleLines(); ++row) to = RowStep(to, direction);
       break;
-    case Qt::Key_PageDown:
-      to.Line += VisibleLines();
-      ScrollToLine(TopLine() + VisibleLines());
-      break;
+    }
     case Qt::Key_Left:
       if (to.Char > 0) --to.Char;
       break;
@@ -411,7 +664,7 @@ void TViewBox::IndexSome() {
     FNumbering = FModel->Numbering();
     FCacheFirst = -1;
     UpdateRange();
-    ScrollToLine(FModel->Renumber(top, was));
+    SetTop({FModel->Renumber(top, was), FTopRow});
   } else {
     UpdateRange();
   }

@@ -255,7 +255,7 @@ TEST_F(WindowLayout, APictureLargerThanItsAreaIsScaledToFitAndShownAtFullSizeOnR
 // The dump's lines hold the address, sixteen pairs and sixteen characters; a double-byte
 // character takes two columns, so that the text column stays straight. At the first size
 // the box shows the whole line, a character that runs over the line's end included,
-// without a scroll bar across.
+// on one row, without a scroll bar across.
 TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
   std::string bytes;
   std::mt19937 random(7);
@@ -293,6 +293,9 @@ TEST_F(WindowLayout, TheDumpHasRoomForItsColumnsAtTheFirstSize) {
   const int room = box.viewport()->width() - 2 * TViewBox::kTextMargin;
   EXPECT_GE(room, 78 * column) << "78 columns fit";
   EXPECT_EQ(box.horizontalScrollBar()->maximum(), 0) << "no scrolling across";
+  for (int64_t number = 0; number < box.Model()->LineCount(); ++number) {
+    EXPECT_EQ(box.LineRows(number).size(), 1u) << "line " << number << " is not wrapped";
+  }
 }
 
 // At every scale factor the captions fit their controls and the window shows all of them.
