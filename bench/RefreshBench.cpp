@@ -1,8 +1,10 @@
 // The window's refresh at index Count (all data) on lists of 1 MiB and 100 MiB, in each
-// view mode: the box shows at most 256 000 characters, so both should cost about the same.
+// view mode: the box makes only the lines in sight, so both should cost about the same;
+// the refresh at one large text block; and a page down in the view box.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QRadioButton>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "Inputs.h"
 #include "SilentDialogs.h"
 #include "UpDown.h"
+#include "ViewBox.h"
 #include "infolist/InfoList.h"
 
 namespace karometto::bench {
@@ -63,6 +66,37 @@ void RefreshAtATextBlock(benchmark::State& State) {
 }
 
 BENCHMARK(RefreshAtATextBlock)->Arg(1)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page down in the view box, painted, in a block of random bytes of 1 MiB and of 1 GiB:
+// in the text view its lines of binary notation are some KiB long and wrap onto many rows
+// of the box; the dump's lines fit it. A page should take less than a frame (16 ms).
+void PageDownInTheBox(benchmark::State& State) {
+  const int64_t mebibytes = State.range(0);
+  const int mode = static_cast<int>(State.range(1));
+  TSilentDialogs dialogs;
+  TForm1 form(dialogs, std::filesystem::temp_directory_path() / "karometto-bench-unused.dat");
+  const std::string pattern = RandomBytes(16 << 20);
+  const auto size = static_cast<int32_t>(mebibytes << 20);
+  form.InfoList1->InsertFilled(0, size, "random", [&](uint8_t* Into) {
+    for (int32_t at = 0; at < size; at += static_cast<int32_t>(pattern.size()))
+      std::memcpy(Into + at, pattern.data(), std::min<size_t>(pattern.size(), static_cast<size_t>(size - at)));
+  });
+  (mode == 0 ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
+  form.UpDown1->SetPosition(0);
+  form.RefreshDisplay();
+  form.RichEdit1->grab();
+  State.SetLabel(std::to_string(mebibytes) + " MiB, " + (mode == 0 ? "text" : "dump"));
+  for (auto _ : State) {
+    QKeyEvent pageDown(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QApplication::sendEvent(form.RichEdit1, &pageDown);
+    form.RichEdit1->grab();
+  }
+}
+
+BENCHMARK(PageDownInTheBox)
+    ->ArgsProduct({{1, 1024}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(50);
 
 }  // namespace
 }  // namespace karometto::bench
