@@ -132,8 +132,9 @@ class TViewBox : public QAbstractScrollArea {
   qsizetype CharAt(const TShown& Line, int64_t Row, int X);
   int64_t RowsOf(int64_t Line);
 
-  // Scrolling by rows: the top row that shows the view's end, the top set (never past
-  // that), a row some rows away, the top moved by Rows, and the place a row up or down.
+  // Scrolling by rows: the top row of the last screen, the scroll bar's value for a top,
+  // the top set (never past the last screen), the row By rows away, the top moved by
+  // Rows, and the place a row up or down.
   TRow EndTop(bool Read = false);
   int BarValue(TRow Top);
   void SetTop(TRow Top);
