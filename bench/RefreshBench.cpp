@@ -8,9 +8,11 @@
 #include <QRadioButton>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "Form1.h"
 #include "Inputs.h"
@@ -21,6 +23,14 @@
 
 namespace karometto::bench {
 namespace {
+
+// Inserts a block of Size bytes, Pattern over and over, at index 0.
+void InsertRepeated(TForm1& Form, int32_t Size, const std::string& Pattern, const std::string& Comment) {
+  Form.InfoList1->InsertFilled(0, Size, Comment, [&](uint8_t* Into) {
+    for (int32_t at = 0; at < Size; at += static_cast<int32_t>(Pattern.size()))
+      std::memcpy(Into + at, Pattern.data(), std::min<size_t>(Pattern.size(), static_cast<size_t>(Size - at)));
+  });
+}
 
 void Refresh(benchmark::State& State) {
   const int mebibytes = static_cast<int>(State.range(0));
@@ -51,12 +61,7 @@ void RefreshAtATextBlock(benchmark::State& State) {
   const int64_t mebibytes = State.range(0);
   TSilentDialogs dialogs;
   TForm1 form(dialogs, std::filesystem::temp_directory_path() / "karometto-bench-unused.dat");
-  const std::string pattern = AsciiText(16 << 20);
-  const auto size = static_cast<int32_t>(mebibytes << 20);
-  form.InfoList1->InsertFilled(0, size, "text", [&](uint8_t* Into) {
-    for (int32_t at = 0; at < size; at += static_cast<int32_t>(pattern.size()))
-      std::memcpy(Into + at, pattern.data(), std::min<size_t>(pattern.size(), static_cast<size_t>(size - at)));
-  });
+  InsertRepeated(form, static_cast<int32_t>(mebibytes << 20), AsciiText(16 << 20), "text");
   while (!form.InfoList1->Storage().ScanSome(64 << 20)) {
   }
   form.RadioButton1->setChecked(true);
@@ -75,12 +80,7 @@ void PageDownInTheBox(benchmark::State& State) {
   const int mode = static_cast<int>(State.range(1));
   TSilentDialogs dialogs;
   TForm1 form(dialogs, std::filesystem::temp_directory_path() / "karometto-bench-unused.dat");
-  const std::string pattern = RandomBytes(16 << 20);
-  const auto size = static_cast<int32_t>(mebibytes << 20);
-  form.InfoList1->InsertFilled(0, size, "random", [&](uint8_t* Into) {
-    for (int32_t at = 0; at < size; at += static_cast<int32_t>(pattern.size()))
-      std::memcpy(Into + at, pattern.data(), std::min<size_t>(pattern.size(), static_cast<size_t>(size - at)));
-  });
+  InsertRepeated(form, static_cast<int32_t>(mebibytes << 20), RandomBytes(16 << 20), "random");
   (mode == 0 ? form.RadioButton1 : form.RadioButton2)->setChecked(true);
   form.UpDown1->SetPosition(0);
   form.RefreshDisplay();
